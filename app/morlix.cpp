@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QSessionManager>
+#include <QTranslator>
 
 #include "glyphs/mainicon.xpm"
 
@@ -15,6 +17,10 @@ int main(int, char* argv[])
     int qtArgc = 1;
     QApplication qt(qtArgc, argv);
     QApplication::setWindowIcon(QIcon(QPixmap(mainicon_xpm)));
+    // Every text the user reads is Japanese, the file dialogs' own included.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Japanese), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     TApplication application;
     int status = 0;
     {

@@ -65,11 +65,7 @@ TForm1::TForm1() : TForm(536, 452)
 
     Image2 = new TImage(this, 8, 8, 513, 97);
     Image1 = new TImage(this, 8, 112, 513, 257);
-    ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
-    ScrollBar1->setGeometry(8, 376, 512, 17);
-    ScrollBar1->setRange(0, waveview::kMaxScroll);
-    ScrollBar1->setSingleStep(1);
-    ScrollBar1->setPageStep(1);
+    ScrollBar1 = new TScrollBar(this, 8, 376, 512, 17, 0, waveview::kMaxScroll, 0);
 
     ToolBar1 = new QWidget(this);
     ToolBar1->setGeometry(0, 404, 536, 29);
@@ -97,13 +93,11 @@ TForm1::TForm1() : TForm(536, 452)
     ToolButton5 = button(162, 6, "波形を左へ１サンプル分シフトします。");
     ToolButton8 = button(185, 7, "波形を右へ１サンプル分シフトします。");
     ToolButton9 = MakeSeparator(ToolBar1, 208);
-    ScrollBar2 = new QScrollBar(Qt::Horizontal, ToolBar1);
-    ScrollBar2->setGeometry(216, 2, 305, 22);
-    ScrollBar2->setRange(0, 100);
-    ScrollBar2->setSingleStep(1);
-    ScrollBar2->setPageStep(1);
-    ScrollBar2->setValue(80);
+    ScrollBar2 = new TScrollBar(ToolBar1, 216, 2, 305, 22, 0, 100, 80);
     SetHint(ScrollBar2, "簡易視聴音量(0-100%)");
+    // The designed tab order: the volume first, then the view's scroll bar.
+    setTabOrder(ScrollBar2, ScrollBar1);
+    ScrollBar2->setFocus();
 
     StatusBar1 = new TStatusBar(this, 0, 433, 536, 19, {64, 64, 50});
 

@@ -6,12 +6,12 @@
 #include "dsp/fftU.h"
 #include "platform/Form.h"
 #include "platform/Image.h"
+#include "platform/ScrollBar.h"
 #include "platform/StatusBar.h"
 #include "platform/UserInterface.h"
 #include "wave/writewaveU.h"
 
 #include <QIcon>
-#include <QScrollBar>
 #include <QToolButton>
 
 #include <cstdint>
@@ -37,10 +37,10 @@ public:
     QWidget* ToolButton6;
     QToolButton* ToolButton7;
     std::vector<QIcon> ImageList1;
-    QScrollBar* ScrollBar1;
+    TScrollBar* ScrollBar1;
     QToolButton* ToolButton1;
     QWidget* ToolButton2;
-    QScrollBar* ScrollBar2;
+    TScrollBar* ScrollBar2;
     TOpenDialog OpenDialog1;
     QToolButton* ToolButton5;
     QToolButton* ToolButton8;

@@ -104,15 +104,15 @@ void TImage::mouseReleaseEvent(QMouseEvent* e)
     if (Reported(e)) Release(e, PixelAt(e));
 }
 
-// Qt delivers a press before every double click; one press is all we report.
-void TImage::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
+// Qt hands a widget the second quick press only as a double click, with no
+// press before it; every physical press is a press to us.
+void TImage::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
 
 bool TImage::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-        type != QEvent::MouseButtonRelease)
-        return false;
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if (!press && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
     if (watched == this || !watched->isWidgetType() || !(OnMouseDown || OnMouseMove || OnMouseUp))
         return false;
     auto* other = static_cast<QWidget*>(watched);
@@ -121,10 +121,10 @@ bool TImage::eventFilter(QObject* watched, QEvent* event)
     const QPoint at = Pixel(mapFromGlobal(e->globalPosition()));
     // A left button held for another control keeps the pointer there.
     Qt::MouseButtons others = e->buttons();
-    if (type == QEvent::MouseButtonPress) others &= ~e->button();
+    if (press) others &= ~e->button();
     const bool forUs = FLeftHeld || (rect().contains(at) && !(others & Qt::LeftButton));
     if (!forUs) return false;
-    if (type == QEvent::MouseButtonPress)
+    if (press)
         Press(e, at);
     else if (type == QEvent::MouseMove)
         Move(e, at);

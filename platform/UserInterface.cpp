@@ -3,15 +3,59 @@
 #include "Application.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 bool TFileDialog::Execute() { return Application->UI().ExecuteFileDialog(*this); }
 
 namespace {
 QWidget* DialogParent() { return QApplication::activeWindow(); }
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name)
+{
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t {XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+// Qt never lets a window title be empty: it puts the application's name in
+// its place. A box designed without a caption gets its empty one from us, on
+// the X window itself, just before the window is mapped.
+class TEmptyTitle : public QObject {
+public:
+    explicit TEmptyTitle(QWidget* box) : QObject(box) { box->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) Clear(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    static void Clear(QWidget* box)
+    {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !box->windowHandle()) return;
+        xcb_connection_t* c = x11->connection();
+        const auto window = static_cast<xcb_window_t>(box->winId());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Atom(c, "_NET_WM_NAME"), Atom(c, "UTF8_STRING"), 8,
+                            0, "");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+        xcb_flush(c);
+    }
+};
 
 // "label|*.ext" → "label (*.ext)"
 QString QtFilter(const QString& filter)
@@ -26,6 +70,7 @@ QString QtFilter(const QString& filter)
 void TQtUserInterface::MessageBox(const QString& text, const QString& caption)
 {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, DialogParent());
+    if (caption.isEmpty()) new TEmptyTitle(&box);
     box.exec();
 }
 
@@ -75,6 +120,8 @@ bool TQtUserInterface::ExecuteFileDialog(TFileDialog& dialog)
     return true;
 }
 
+// The program sets no title of its own, so the report is captioned with the
+// program's name, as the platform does for a program without one.
 void TQtUserInterface::ShowException(const QString& message)
 {
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message,

@@ -6,14 +6,14 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  libsdl2-dev
+  libsdl2-dev libxcb1-dev qt6-translations-l10n
   fonts-ipafont-gothic fonts-noto-cjk
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev libgsl-dev
-    xvfb xauth libx11-dev
+    xvfb xauth libx11-dev libxtst-dev
     clang libclang-rt-14-dev
   )
 fi

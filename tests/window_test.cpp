@@ -271,6 +271,23 @@ TEST_F(Window, ClickWithoutMovingChangesExactlyOneSample)
     for (int i = 0; i < 256; ++i) changed += wave()[i] != 0;
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(wave()[74], 67);
+
+    // Qt reports the second quick press only as a double click: it is a
+    // press like any other, and a left one holds the pointer.
+    QWidget* view = form->Image1;
+    const QPointF at(5, 27);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(view, &dbl);
+    EXPECT_EQ(wave()[1], 100);
+    EXPECT_TRUE(TForm1Probe::Drawing(*form));
+    const QPointF off(-20, 27);
+    QMouseEvent drag(QEvent::MouseMove, off, view->mapToGlobal(off), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &drag);
+    EXPECT_EQ(wave()[0], 100) << "held: the drag past the edge still writes";
+    QMouseEvent up(QEvent::MouseButtonRelease, off, view->mapToGlobal(off), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(view, &up);
 }
 
 }  // namespace

@@ -1,0 +1,278 @@
+// The window on a real X server, driven through XTest: the pointer and the
+// keys go through the server and Qt's xcb plugin exactly as a user's do, so
+// what Qt makes of quick clicks (double clicks) is what the handlers see.
+#include "FormProbe.h"
+#include "platform/Application.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+Display* gDisplay = nullptr;
+
+// Runs Qt's loop until done() holds or the time is up; then a little longer,
+// so that anything the server still had for us arrives too.
+bool Settle(const std::function<bool()>& done, int ms = 3000)
+{
+    XSync(gDisplay, False);
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTest::qWait(150);
+    return done();
+}
+
+struct Pointer {
+    void MoveTo(QWidget* w, QPoint at)
+    {
+        const QPoint g = w->mapToGlobal(at);
+        XTestFakeMotionEvent(gDisplay, -1, g.x(), g.y(), CurrentTime);
+    }
+    void Press(int button) { XTestFakeButtonEvent(gDisplay, static_cast<unsigned>(button), True, CurrentTime); }
+    void Release(int button) { XTestFakeButtonEvent(gDisplay, static_cast<unsigned>(button), False, CurrentTime); }
+    void Click(QWidget* w, QPoint at, int button, int times = 1)
+    {
+        MoveTo(w, at);
+        for (int i = 0; i < times; ++i) {
+            Press(button);
+            Release(button);
+        }
+    }
+    void Key(KeySym sym)
+    {
+        const KeyCode code = XKeysymToKeycode(gDisplay, sym);
+        XTestFakeKeyEvent(gDisplay, code, True, CurrentTime);
+        XTestFakeKeyEvent(gDisplay, code, False, CurrentTime);
+    }
+};
+constexpr int kLeft = 1, kRight = 3;
+
+struct RealX : ::testing::Test {
+    std::unique_ptr<TForm1> form;
+    Pointer pointer;
+    int presses = 0;
+
+    void SetUp() override
+    {
+        form = std::make_unique<TForm1>();
+        form->CenterOnDesktop();
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        auto down = form->Image1->OnMouseDown;
+        form->Image1->OnMouseDown = [this, down](TMouseButton b, TShiftState s, int x, int y) {
+            ++presses;
+            down(b, s, x, y);
+        };
+        // Far from everything, so that the first click is not a double one.
+        pointer.MoveTo(form.get(), QPoint(-200, -200));
+        Settle([] { return false; }, 500);
+    }
+    void TearDown() override
+    {
+        TForm1Probe::Modified(*form) = false;
+        form.reset();
+    }
+    std::int16_t* wave() { return TForm1Probe::Wave(*form); }
+};
+
+// Next-door samples are 4 pixels apart, well inside the double-click
+// distance: pressed one after the other without a pause, every press must
+// still set its own sample.
+TEST_F(RealX, QuickNextDoorPressesEachSetTheirSample)
+{
+    constexpr int kCount = 24;
+    for (int k = 0; k < kCount; ++k) pointer.Click(form->Image1, QPoint(4 * k + 2, 10 + 5 * k), kLeft);
+    ASSERT_TRUE(Settle([&] { return presses >= kCount; })) << "presses seen: " << presses;
+    EXPECT_EQ(presses, kCount);
+    for (int k = 0; k < kCount; ++k) EXPECT_EQ(wave()[k], 127 - (10 + 5 * k)) << "sample " << k;
+    EXPECT_FALSE(TForm1Probe::Drawing(*form));
+
+    for (int k = 39; k <= 40 + kCount; ++k) wave()[k] = 50;
+    presses = 0;
+    for (int k = 40; k < 40 + kCount; ++k) pointer.Click(form->Image1, QPoint(4 * k + 2, 60), kRight);
+    ASSERT_TRUE(Settle([&] { return presses >= kCount; })) << "presses seen: " << presses;
+    EXPECT_EQ(presses, kCount);
+    for (int k = 40; k < 40 + kCount; ++k) EXPECT_EQ(wave()[k], 0) << "sample " << k;
+    EXPECT_EQ(wave()[39], 50);
+    EXPECT_EQ(wave()[40 + kCount], 50);
+}
+
+TEST_F(RealX, DoubleAndTripleClicksAreTwoAndThreePresses)
+{
+    pointer.Click(form->Image1, QPoint(42, 100), kLeft, 2);
+    ASSERT_TRUE(Settle([&] { return presses >= 2; }));
+    EXPECT_EQ(presses, 2);
+    presses = 0;
+    pointer.Click(form->Image1, QPoint(82, 100), kRight, 3);
+    ASSERT_TRUE(Settle([&] { return presses >= 3; }));
+    EXPECT_EQ(presses, 3);
+    EXPECT_FALSE(TForm1Probe::Drawing(*form));
+
+    // The second press of a left double click holds the pointer as any left
+    // press does: a drag past the left edge writes the first visible sample.
+    presses = 0;
+    pointer.Click(form->Image1, QPoint(120, 100), kLeft);
+    pointer.Press(kLeft);
+    pointer.MoveTo(form->Image1, QPoint(-40, 7));
+    ASSERT_TRUE(Settle([&] { return wave()[0] == 120; }));
+    pointer.Release(kLeft);
+    ASSERT_TRUE(Settle([&] { return !TForm1Probe::Drawing(*form); }));
+    EXPECT_EQ(presses, 2);
+}
+
+TEST_F(RealX, QuickClicksOnButtonsAndArrowsAllCount)
+{
+    for (int i = 0; i < 256; ++i) wave()[i] = static_cast<std::int16_t>(i - 128);
+    pointer.Click(form->ToolButton5, QPoint(11, 11), kLeft, 2);
+    ASSERT_TRUE(Settle([&] { return wave()[0] == -126; })) << "shift left twice; sample 0 is " << wave()[0];
+    pointer.Click(form->ToolButton8, QPoint(11, 11), kLeft, 3);
+    ASSERT_TRUE(Settle([&] { return wave()[0] == 127; })) << "shift right three times; sample 0 is " << wave()[0];
+    EXPECT_EQ(wave()[1], -128);
+
+    QScrollBar* view = form->ScrollBar1;
+    pointer.Click(view, QPoint(view->width() - 4, view->height() / 2), kLeft, 2);
+    ASSERT_TRUE(Settle([&] { return view->value() == 2; })) << "scroll position " << view->value();
+    QScrollBar* volume = form->ScrollBar2;
+    pointer.Click(volume, QPoint(4, volume->height() / 2), kLeft, 3);
+    ASSERT_TRUE(Settle([&] { return volume->value() == 77; })) << "volume " << volume->value();
+    EXPECT_EQ(TForm1Probe::Volume(*form), 77);
+}
+
+// No menu of Qt's pops up on a scroll bar: a right drag that starts there
+// goes on erasing over the view.
+TEST_F(RealX, RightDragFromTheScrollBarErasesOverTheView)
+{
+    for (int i = 0; i < 256; ++i) wave()[i] = 30;
+    pointer.MoveTo(form->ScrollBar1, QPoint(200, 8));
+    pointer.Press(kRight);
+    pointer.MoveTo(form->Image1, QPoint(202, 200));
+    ASSERT_TRUE(Settle([&] { return wave()[50] == 0; }));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    pointer.MoveTo(form->Image1, QPoint(242, 200));
+    ASSERT_TRUE(Settle([&] { return wave()[60] == 0; }));
+    pointer.Release(kRight);
+    Settle([] { return false; }, 200);
+    EXPECT_EQ(wave()[55], 30);
+}
+
+// The volume bar has the focus first, the view's bar next; arrows move
+// whichever has it.
+TEST_F(RealX, ScrollBarsTakeTheKeysInTheDesignedTabOrder)
+{
+    ASSERT_TRUE(Settle([&] { return QApplication::focusWidget() == form->ScrollBar2; }))
+        << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    pointer.Key(XK_Left);
+    ASSERT_TRUE(Settle([&] { return form->ScrollBar2->value() == 79; })) << "volume " << form->ScrollBar2->value();
+    pointer.Key(XK_Right);
+    pointer.Key(XK_Right);
+    ASSERT_TRUE(Settle([&] { return form->ScrollBar2->value() == 81; }));
+    pointer.Key(XK_Tab);
+    pointer.Key(XK_End);
+    ASSERT_TRUE(Settle([&] { return form->ScrollBar1->value() == 128; }));
+    EXPECT_EQ(form->StatusBar1->PanelText(0), "X += 128");
+    EXPECT_EQ(form->ScrollBar2->value(), 81);
+}
+
+// ---- the captions of the boxes, as the X server holds them ----
+
+std::string Property(Window w, const char* name, bool* present)
+{
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    std::string value;
+    *present = false;
+    if (XGetWindowProperty(gDisplay, w, XInternAtom(gDisplay, name, False), 0, 1024, False, AnyPropertyType, &type,
+                           &format, &n, &after, &data) == Success &&
+        type != None) {
+        *present = true;
+        if (data) value.assign(reinterpret_cast<char*>(data), n);
+    }
+    if (data) XFree(data);
+    return value;
+}
+
+struct Caption {
+    std::string netWmName, wmName;
+    bool netPresent = false, wmPresent = false;
+};
+
+// Shows a box through the real interface, reads its caption once it is on
+// the screen, then closes it.
+Caption CaptionOf(const std::function<void()>& show)
+{
+    Caption caption;
+    bool read = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box || read) return;
+        XWindowAttributes attr {};
+        const auto w = static_cast<Window>(box->winId());
+        XSync(gDisplay, False);
+        if (!XGetWindowAttributes(gDisplay, w, &attr) || attr.map_state != IsViewable) return;
+        caption.netWmName = Property(w, "_NET_WM_NAME", &caption.netPresent);
+        caption.wmName = Property(w, "WM_NAME", &caption.wmPresent);
+        read = true;
+        box->done(0);
+    });
+    poll.start();
+    show();
+    EXPECT_TRUE(read) << "the box was never seen on the screen";
+    return caption;
+}
+
+TEST_F(RealX, BoxesShowTheirDesignedCaptions)
+{
+    TQtUserInterface ui;
+    for (const char* text : {"不正なVRFファイルです", "異常なデータです.", "サポート外のフォーマットです."}) {
+        const Caption c = CaptionOf([&] { ui.MessageBox(QString::fromUtf8(text), ""); });
+        EXPECT_EQ(c.netWmName, "") << text;
+        EXPECT_EQ(c.wmName, "") << text;
+    }
+    const Caption question = CaptionOf([&] { ui.AskYesNoCancel("現在の波形データを保存しますか?", TMsgDlgType::mtConfirmation); });
+    EXPECT_EQ(question.netWmName, "確認");
+    const Caption report = CaptionOf([&] { ui.ShowException("ファイル /x/y.vrf は開けません"); });
+    EXPECT_EQ(report.netWmName, QCoreApplication::applicationName().toStdString());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    ::testing::InitGoogleTest(&argc, argv);
+    gDisplay = XOpenDisplay(nullptr);
+    if (!gDisplay) {
+        std::fprintf(stderr, "no X display\n");
+        return 1;
+    }
+    int event, error, major, minor;
+    if (!XTestQueryExtension(gDisplay, &event, &error, &major, &minor)) {
+        std::fprintf(stderr, "the X server has no XTest\n");
+        return 1;
+    }
+    QApplication qt(argc, argv);
+    TApplication application;
+    const int status = RUN_ALL_TESTS();
+    XCloseDisplay(gDisplay);
+    return status;
+}
