@@ -1,4 +1,6 @@
-// The editor: one window, no command line, no settings.
+// The editor: one window; the command line may name a file to start with and
+// the folder for the export file.
+#include "EditorArgsU.h"
 #include "morlix_main.h"
 #include "platform/Application.h"
 
@@ -7,13 +9,19 @@
 #include <QLibraryInfo>
 #include <QPixmap>
 #include <QSessionManager>
+#include <QTimer>
 #include <QTranslator>
+
+#include <iostream>
 
 #include "glyphs/mainicon.xpm"
 
-int main(int, char* argv[])
+int main(int argc, char* argv[])
 {
-    // Qt gets the program name only: the editor takes no arguments.
+    TEditorArgs args;
+    if (const auto status = ParseEditorArgs(argc, argv, args, std::cout, std::cerr)) return *status;
+
+    // Qt gets the program name only: the arguments are ours.
     int qtArgc = 1;
     QApplication qt(qtArgc, argv);
     QApplication::setWindowIcon(QIcon(QPixmap(mainicon_xpm)));
@@ -26,6 +34,7 @@ int main(int, char* argv[])
     {
         TForm1 form;
         Form1 = &form;
+        form.SetExportDir(args.ExportDir);
         // Logging out asks the same question as closing the window; Cancel
         // keeps the session going.
         QObject::connect(&qt, &QGuiApplication::commitDataRequest, &form, [&form](QSessionManager& manager) {
@@ -36,6 +45,9 @@ int main(int, char* argv[])
         });
         form.CenterOnDesktop();
         form.show();
+        // The window first, then the file, so that every message has its window.
+        if (!args.FileName.empty())
+            QTimer::singleShot(0, &form, [&form, &args] { form.TakeFile(QString::fromStdString(args.FileName)); });
         status = QApplication::exec();
         Form1 = nullptr;
     }

@@ -10,9 +10,12 @@
 #include "wave/VrfFileU.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QFrame>
+#include <QKeySequence>
 #include <QPixmap>
+#include <QShortcut>
 
 #include <algorithm>
 #include <iterator>
@@ -110,9 +113,12 @@ TForm1::TForm1() : TForm(536, 452)
 
     // Every handler runs guarded: what it does not catch goes to the
     // default error report and the program goes on.
-    auto click = [](QToolButton* b, auto handler) {
-        QObject::connect(b, &QToolButton::clicked, b,
-                         [b, handler] { Application->Guard([&] { handler(b); }); });
+    auto click = [this](QToolButton* b, auto handler) {
+        QObject::connect(b, &QToolButton::clicked, b, [this, b, handler] {
+            RecordStep();  // pen edits not yet closed are a step of their own
+            Application->Guard([&] { handler(b); });
+            RecordStep();
+        });
     };
     click(ButtonNew, [this](QObject* s) { ButtonNewClick(s); });
     click(Button, [this](QObject* s) { ButtonClick(s); });
@@ -127,6 +133,7 @@ TForm1::TForm1() : TForm(536, 452)
     connect(ScrollBar2, &QScrollBar::valueChanged, this,
             [this] { Application->Guard([this] { ScrollBar2Change(ScrollBar2); }); });
     Image1->OnMouseDown = [this](TMouseButton b, TShiftState s, int x, int y) {
+        RecordStep();
         Application->Guard([&] { Image1MouseDown(Image1, b, s, x, y); });
     };
     Image1->OnMouseMove = [this](TShiftState s, int x, int y) {
@@ -134,10 +141,59 @@ TForm1::TForm1() : TForm(536, 452)
     };
     Image1->OnMouseUp = [this](TMouseButton b, TShiftState s, int x, int y) {
         Application->Guard([&] { Image1MouseUp(Image1, b, s, x, y); });
+        RecordStep();  // a stroke is one step, from press to release
     };
     OnCloseQuery = [this](bool& canClose) { FormCloseQuery(this, canClose); };
+    OnAcceptFile = [](const QString& name) {
+        const QString suffix = QFileInfo(name).suffix().toLower();
+        return suffix == "vrf" || suffix == "wav";
+    };
+    OnDropFile = [this](const QString& name) {
+        RecordStep();
+        Application->Guard([&] { DropFile(name); });
+        RecordStep();
+    };
+    InstallKeys();
 
     FormCreate(this);
+    FHistory = std::make_unique<TWaveHistory>(FWave);
+}
+
+// Keys for what the buttons do, and undo and redo. They show nowhere in the
+// window; each runs the same handler its button runs.
+void TForm1::InstallKeys()
+{
+    struct Key {
+        QKeySequence keys;
+        QToolButton* button;  // clicked, so its handler runs as a click's would
+        void (TForm1::*handler)(QObject*);
+        bool repeat;
+    };
+    const Key keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_N), ButtonNew, nullptr, false},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), Button, nullptr, false},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), ToolButton7, nullptr, false},
+        {QKeySequence(Qt::CTRL | Qt::Key_I), ToolButton1, nullptr, false},
+        {QKeySequence(Qt::Key_Space), ButtonPlay, nullptr, false},
+        {QKeySequence(Qt::CTRL | Qt::Key_Left), ToolButton5, nullptr, true},
+        {QKeySequence(Qt::CTRL | Qt::Key_Right), ToolButton8, nullptr, true},
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), nullptr, &TForm1::EditUndo, true},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), nullptr, &TForm1::EditRedo, true},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), nullptr, &TForm1::EditRedo, true},
+    };
+    for (const Key& k : keys) {
+        auto* shortcut = new QShortcut(k.keys, this);
+        shortcut->setAutoRepeat(k.repeat);
+        if (k.button) {
+            QToolButton* b = k.button;
+            connect(shortcut, &QShortcut::activated, b, [b] { b->click(); });
+        } else {
+            auto handler = k.handler;
+            connect(shortcut, &QShortcut::activated, this, [this, handler] {
+                Application->Guard([&] { (this->*handler)(this); });
+            });
+        }
+    }
 }
 
 TForm1::~TForm1() { FormClose(this); }
@@ -277,21 +333,28 @@ void TForm1::ButtonNewClick(QObject*)
     FModified = false;
     for (auto& s : FWave) s = 0;
     DrawWave();
+    FHistory->MarkClean(FWave);
 }
 
 void TForm1::ButtonClick(QObject*)
 {
     if (!SaveChangesFirst()) return;
     if (!OpenDialog2.Execute()) return;
+    OpenVrf(OpenDialog2.FileName);
+}
+
+void TForm1::OpenVrf(const QString& fileName)
+{
     std::int16_t loaded[256];
     // Open and read errors reach the default error report; nothing changes.
-    if (!vrf::Load(OpenDialog2.FileName.toStdString(), loaded)) {
+    if (!vrf::Load(fileName.toStdString(), loaded)) {
         Application->MessageBox("不正なVRFファイルです", "");
         return;
     }
     std::copy(std::begin(loaded), std::end(loaded), FWave);
     DrawWave();
     FModified = false;
+    FHistory->MarkClean(FWave);
 }
 
 void TForm1::ToolButton7Click(QObject*)
@@ -301,6 +364,7 @@ void TForm1::ToolButton7Click(QObject*)
     // Written whole or not at all; a failure leaves the flag set and is reported.
     vrf::Save(SaveDialog1.FileName.toStdString(), FWave);
     FModified = false;
+    FHistory->MarkClean(FWave);
 }
 
 void TForm1::CheckFileSave()
@@ -333,7 +397,7 @@ void TForm1::PlayPreview()
     SoundService().Stop();  // before the block is rebuilt
     FWriteWave->MakePreview(*FSoundBuf);
     SoundService().PlayAsync(FSoundBuf->data(), FSoundBuf->size());
-    FWriteWave->SaveToFile(GetAppDir() + "InportThis.wav");
+    FWriteWave->SaveToFile(ExportDir() + "InportThis.wav");
 }
 
 // The toggle flips by itself; the strip follows at the next preview.
@@ -349,10 +413,15 @@ void TForm1::DrawSpectrum()
 void TForm1::ToolButton1Click(QObject*)
 {
     if (!OpenDialog1.Execute()) return;
+    ImportWave(OpenDialog1.FileName);
+}
+
+void TForm1::ImportWave(const QString& fileName)
+{
     {
         TReadWave reader([](const std::string& text) { Application->MessageBox(QString::fromStdString(text), ""); });
         // An open error leaves here, before the redraw.
-        if (reader.LoadFromFile(OpenDialog1.FileName.toStdString())) {
+        if (reader.LoadFromFile(fileName.toStdString())) {
             std::int32_t values[256];
             reader.GetWave(values);
             for (int i = 0; i < 256; ++i) FWave[i] = SampleFromResampled(values[i]);
@@ -361,3 +430,75 @@ void TForm1::ToolButton1Click(QObject*)
     }
     DrawWave();
 }
+
+// ---- undo and redo ----
+
+void TForm1::RecordStep()
+{
+    if (FHistory) FHistory->Record(FWave);
+}
+
+// Like the shifts, undo and redo leave the scroll position, the spectrum, the
+// sound and the export file alone. Unsaved is what differs from the last
+// New, open or save.
+void TForm1::EditUndo(QObject*)
+{
+    RecordStep();
+    if (!FHistory->Undo(FWave)) return;
+    FModified = !FHistory->IsClean(FWave);
+    DrawWave();
+}
+
+void TForm1::EditRedo(QObject*)
+{
+    RecordStep();
+    if (!FHistory->Redo(FWave)) return;
+    FModified = !FHistory->IsClean(FWave);
+    DrawWave();
+}
+
+// ---- files from outside ----
+
+namespace {
+bool HasSuffix(const QString& fileName, const char* suffix)
+{
+    return QFileInfo(fileName).suffix().compare(suffix, Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+void TForm1::OpenFromOutside(const QString& FileName)
+{
+    if (HasSuffix(FileName, "vrf")) {
+        OpenDialog2.FileName = FileName;  // the next open dialog starts here
+        OpenVrf(FileName);
+    } else if (HasSuffix(FileName, "wav")) {
+        OpenDialog1.FileName = FileName;
+        ImportWave(FileName);
+    } else {
+        Application->MessageBox("ファイル " + FileName +
+                                    " は開けません。\nMORLIX波形ファイル(*.vrf)かWAVEファイル(*.wav)を指定してください。",
+                                "");
+    }
+}
+
+void TForm1::TakeFile(const QString& FileName)
+{
+    RecordStep();
+    Application->Guard([&] { OpenFromOutside(FileName); });
+    RecordStep();
+}
+
+// A dropped waveform file replaces the waveform as Open does, so it asks
+// about unsaved changes first; a dropped WAVE file imports straight away.
+void TForm1::DropFile(const QString& fileName)
+{
+    if (HasSuffix(fileName, "vrf") && !SaveChangesFirst()) return;
+    OpenFromOutside(fileName);
+}
+
+void TForm1::SetExportDir(const std::string& Dir)
+{
+    FExportDir = Dir.empty() || Dir.back() == '/' ? Dir : Dir + "/";
+}
+
+std::string TForm1::ExportDir() const { return FExportDir.empty() ? GetAppDir() : FExportDir; }

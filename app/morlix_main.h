@@ -9,6 +9,7 @@
 #include "platform/ScrollBar.h"
 #include "platform/StatusBar.h"
 #include "platform/UserInterface.h"
+#include "wave/WaveHistoryU.h"
 #include "wave/writewaveU.h"
 
 #include <QIcon>
@@ -78,11 +79,32 @@ public:
 
     void ToolButton1Click(QObject* Sender);  // WAVE import
 
+    // Beyond the designed window: undo and redo (keys only), and files
+    // handed over from outside, by the command line or by a drop.
+    void EditUndo(QObject* Sender);
+    void EditRedo(QObject* Sender);
+    // A .vrf file opens as Open does after its dialog (without its question),
+    // a .wav file is imported as the import does after its dialog; any other
+    // name is refused with a message box.
+    void OpenFromOutside(const QString& FileName);
+    // OpenFromOutside as a command of its own: guarded, and one undo step.
+    void TakeFile(const QString& FileName);
+    // Where the preview writes "InportThis.wav"; the program's folder unless
+    // the command line named another. Ends in "/".
+    void SetExportDir(const std::string& Dir);
+    std::string ExportDir() const;
+
 private:
     friend class TForm1Probe;  // tests read and set the document directly
 
     void StoreSample(int index, int value);
     bool SaveChangesFirst();
+    void OpenVrf(const QString& fileName);
+    void ImportWave(const QString& fileName);
+    void DropFile(const QString& fileName);
+    // Closes whatever changed the waveform since the last step as a step.
+    void RecordStep();
+    void InstallKeys();
 
     std::unique_ptr<std::vector<std::uint8_t>> FSoundBuf;
     std::unique_ptr<TSpline> FSpline;
@@ -93,6 +115,8 @@ private:
     bool FDrawing = false;
     std::int16_t FWave[256] = {};
     std::int32_t FSound[1024] = {};
+    std::unique_ptr<TWaveHistory> FHistory;
+    std::string FExportDir;  // empty: the program's folder
 };
 
 extern TForm1* Form1;

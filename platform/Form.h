@@ -2,6 +2,8 @@
 // OnCloseQuery first: the window closes only if CanClose is still true.
 #pragma once
 
+#include <QMimeData>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -12,6 +14,12 @@ public:
 
     std::function<void(bool& CanClose)> OnCloseQuery;
 
+    // Drops: the window takes one local file whose name OnAcceptFile accepts
+    // (no folders, never several at once) and hands it to OnDropFile once
+    // the drag has ended, so that the handler may ask questions.
+    std::function<bool(const QString& FileName)> OnAcceptFile;
+    std::function<void(const QString& FileName)> OnDropFile;
+
     // Asks OnCloseQuery as a close request would; true when it allows it.
     bool CloseQuery();
 
@@ -20,4 +28,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QString DroppableFile(const QMimeData* data) const;
 };

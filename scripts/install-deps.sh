@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  libsdl2-dev libxcb1-dev qt6-translations-l10n
+  libsdl2-dev libxcb1-dev qt6-translations-l10n libcli11-dev
   fonts-ipafont-gothic fonts-noto-cjk
 )
 if [[ "${1:-}" == "--test" ]]; then

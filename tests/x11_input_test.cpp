@@ -53,11 +53,14 @@ struct Pointer {
             Release(button);
         }
     }
-    void Key(KeySym sym)
+    void Key(KeySym sym, KeySym modifier = NoSymbol)
     {
         const KeyCode code = XKeysymToKeycode(gDisplay, sym);
+        const KeyCode mod = modifier == NoSymbol ? 0 : XKeysymToKeycode(gDisplay, modifier);
+        if (mod) XTestFakeKeyEvent(gDisplay, mod, True, CurrentTime);
         XTestFakeKeyEvent(gDisplay, code, True, CurrentTime);
         XTestFakeKeyEvent(gDisplay, code, False, CurrentTime);
+        if (mod) XTestFakeKeyEvent(gDisplay, mod, False, CurrentTime);
     }
 };
 constexpr int kLeft = 1, kRight = 3;
@@ -187,6 +190,20 @@ TEST_F(RealX, ScrollBarsTakeTheKeysInTheDesignedTabOrder)
     ASSERT_TRUE(Settle([&] { return form->ScrollBar1->value() == 128; }));
     EXPECT_EQ(form->StatusBar1->PanelText(0), "X += 128");
     EXPECT_EQ(form->ScrollBar2->value(), 81);
+}
+
+TEST_F(RealX, KeysAndUndoThroughTheServer)
+{
+    pointer.Click(form->Image1, QPoint(9, 27), kLeft);
+    ASSERT_TRUE(Settle([&] { return wave()[2] == 100; }));
+    pointer.Key(XK_Left, XK_Control_L);  // shift left
+    ASSERT_TRUE(Settle([&] { return wave()[1] == 100; }));
+    pointer.Key(XK_z, XK_Control_L);
+    ASSERT_TRUE(Settle([&] { return wave()[2] == 100 && wave()[1] == 0; }));
+    pointer.Key(XK_z, XK_Control_L);
+    ASSERT_TRUE(Settle([&] { return wave()[2] == 0; }));
+    EXPECT_FALSE(TForm1Probe::Modified(*form));
+    EXPECT_EQ(form->ScrollBar2->value(), 80) << "Ctrl+Left went to the focused volume bar";
 }
 
 // ---- the captions of the boxes, as the X server holds them ----

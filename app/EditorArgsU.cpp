@@ -1,0 +1,49 @@
+#include "EditorArgsU.h"
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+
+const char* const kEditorVersion = "0.1b";
+
+namespace {
+const char* const kKeys =
+    "Keys (they work whichever control has the focus):\n"
+    "  Ctrl+N  New             Ctrl+O  Open          Ctrl+S  Save\n"
+    "  Ctrl+I  import a WAVE file                    Space   preview\n"
+    "  Ctrl+Left, Ctrl+Right   shift the waveform one sample left or right\n"
+    "  Ctrl+Z  undo            Ctrl+Y, Ctrl+Shift+Z  redo\n";
+
+std::string Absolute(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.string();
+}
+}  // namespace
+
+std::optional<int> ParseEditorArgs(int argc, const char* const* argv, TEditorArgs& args, std::ostream& out,
+                                   std::ostream& err)
+{
+    CLI::App app{"MORLIX: draws, previews and keeps one single-cycle waveform for the VORN synthesizer.", "morlix"};
+    std::string exportDir, fileName;
+    app.add_option("--export-dir", exportDir, "write InportThis.wav into DIR instead of the program's folder")
+        ->option_text("DIR");
+    app.add_option("FILE", fileName, "a waveform file (.vrf) to open, or a WAVE file (.wav) to import")
+        ->option_text(" ");
+    app.set_version_flag("--version", std::string("morlix ") + kEditorVersion);
+    app.footer(kKeys);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::ParseError& e) {
+        err << "morlix: " << e.what() << "\nusage: morlix [--export-dir DIR] [FILE]   (morlix --help tells more)\n";
+        return 2;
+    }
+    args.ExportDir = exportDir.empty() ? std::string() : Absolute(exportDir);
+    args.FileName = fileName.empty() ? std::string() : Absolute(fileName);
+    return std::nullopt;
+}

@@ -1,0 +1,350 @@
+// Undo and redo, the keys, and files handed over from outside (command line
+// and drops), through real key and mouse events on the window.
+#include "FormProbe.h"
+#include "ScriptedUI.h"
+#include "TestFiles.h"
+#include "WaveFixtures.h"
+#include "app/EditorArgsU.h"
+#include "wave/VrfFileU.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+namespace {
+
+const QString kQuestion = "ask:現在の波形データを保存しますか?";
+
+struct Editing : ::testing::Test {
+    std::unique_ptr<TForm1> form;
+    TScriptScope script;
+    TTempDir dir {"editing"};
+
+    void SetUp() override
+    {
+        form = std::make_unique<TForm1>();
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    void TearDown() override
+    {
+        TForm1Probe::Modified(*form) = false;
+        form.reset();
+    }
+    std::int16_t* wave() { return TForm1Probe::Wave(*form); }
+    bool modified() { return TForm1Probe::Modified(*form); }
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::ControlModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), key, mods);
+    }
+    void Undo() { Key(Qt::Key_Z); }
+    void Redo() { Key(Qt::Key_Y); }
+    void Stroke(std::initializer_list<QPoint> points, Qt::MouseButton button = Qt::LeftButton)
+    {
+        auto it = points.begin();
+        QTest::mousePress(form->Image1, button, {}, *it);
+        for (++it; it != points.end(); ++it) QTest::mouseMove(form->Image1, *it);
+        QTest::mouseRelease(form->Image1, button, {}, *(points.end() - 1));
+    }
+    QString Vrf(const std::string& name, std::int8_t fill)
+    {
+        std::int16_t w[256];
+        for (auto& s : w) s = fill;
+        vrf::Save(dir(name), w);
+        return QString::fromStdString(dir(name));
+    }
+};
+
+TEST_F(Editing, AStrokeIsOneStepAndUndoRestoresCleanness)
+{
+    Stroke({{9, 27}, {13, 37}, {17, 47}});  // samples 2, 3, 4
+    ASSERT_EQ(wave()[2], 100);
+    ASSERT_EQ(wave()[4], 80);
+    Undo();
+    for (int i : {2, 3, 4}) EXPECT_EQ(wave()[i], 0);
+    EXPECT_FALSE(modified()) << "the waveform is the one the window started with";
+    Redo();
+    EXPECT_EQ(wave()[3], 90);
+    EXPECT_TRUE(modified());
+    Undo();
+    Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);  // the other redo
+    EXPECT_EQ(wave()[4], 80);
+
+    // A press that writes nothing is no step; a right stroke is one.
+    QTest::mouseClick(form->Image1, Qt::MiddleButton, {}, QPoint(50, 50));
+    Stroke({{9, 100}, {13, 100}}, Qt::RightButton);
+    EXPECT_EQ(wave()[2], 0);
+    Undo();
+    EXPECT_EQ(wave()[2], 100);
+    EXPECT_EQ(wave()[3], 90);
+    Undo();
+    EXPECT_EQ(wave()[2], 0);
+
+    // A change after undos drops what could have been redone.
+    Stroke({{41, 120}});
+    Redo();
+    EXPECT_EQ(wave()[2], 0);
+    EXPECT_EQ(wave()[10], 7);
+}
+
+TEST_F(Editing, UndoLeavesScrollSpectrumAndSoundAlone)
+{
+    form->ScrollBar1->setValue(40);
+    Stroke({{9, 27}});
+    ASSERT_EQ(wave()[42], 100);
+    Key(Qt::Key_Left);  // Ctrl+Left: shift left
+    EXPECT_EQ(wave()[41], 100);
+    Undo();
+    EXPECT_EQ(wave()[42], 100);
+    EXPECT_EQ(wave()[41], 0);
+    EXPECT_EQ(form->ScrollBar1->value(), 40);
+    EXPECT_FALSE(form->Image2->HasPicture()) << "no preview, no spectrum";
+    EXPECT_EQ(TForm1Probe::Sound(*form)[168], 0);
+    // The view shows the undone waveform: sample 42 is column 2.
+    EXPECT_EQ(form->Image1->Picture().pixel(9, 30), ToQRgb(clBlue));
+    EXPECT_EQ(form->Image1->Picture().pixel(5, 30), ToQRgb(clWhite));
+}
+
+TEST_F(Editing, NewOpenSaveAndImportAreStepsAndSetTheCleanState)
+{
+    Stroke({{9, 27}});
+    script.ui->answers = {mrNo};
+    Key(Qt::Key_N);
+    EXPECT_EQ(script.ui->shown, QStringList({kQuestion}));
+    EXPECT_EQ(wave()[2], 0);
+    Undo();
+    EXPECT_EQ(wave()[2], 100);
+    EXPECT_TRUE(modified()) << "the drawing was never saved";
+    Redo();
+    EXPECT_FALSE(modified());
+
+    // A cancelled New makes no step.
+    Stroke({{13, 27}});
+    script.ui->answers = {mrCancel};
+    Key(Qt::Key_N);
+    EXPECT_EQ(wave()[3], 100);
+    Undo();
+    EXPECT_EQ(wave()[3], 0);
+    Redo();
+
+    // Saved: clean until something changes; undoing the save's state away
+    // makes it unsaved again, redoing makes it clean.
+    script.ui->files = {QString::fromStdString(dir("saved.vrf"))};
+    Key(Qt::Key_S);
+    EXPECT_FALSE(modified());
+    Key(Qt::Key_Right);  // Ctrl+Right: shift right
+    Undo();
+    EXPECT_FALSE(modified());
+    Undo();
+    EXPECT_TRUE(modified());
+    Redo();
+    EXPECT_FALSE(modified());
+
+    // Open replaced the waveform: one step.
+    script.ui->files = {Vrf("fives.vrf", 5)};
+    Key(Qt::Key_O);
+    EXPECT_EQ(wave()[200], 5);
+    EXPECT_FALSE(modified());
+    Undo();
+    EXPECT_EQ(wave()[200], 0);
+    EXPECT_EQ(wave()[3], 100);
+    EXPECT_TRUE(modified());
+    Redo();
+
+    // An accepted import is a step; a refused one is not.
+    WriteFile(dir("bad.wav"), std::vector<std::uint8_t>(40, 1));
+    script.ui->files = {QString::fromStdString(dir("bad.wav"))};
+    Key(Qt::Key_I);
+    EXPECT_EQ(script.ui->shown.back(), "box:異常なデータです.");
+    WriteFile(dir("ok.wav"), MakeWave(std::vector<std::int16_t>(256, 512)));
+    script.ui->files = {QString::fromStdString(dir("ok.wav"))};
+    Key(Qt::Key_I);
+    EXPECT_EQ(wave()[0], 2);
+    Undo();
+    EXPECT_EQ(wave()[0], 5);
+    EXPECT_FALSE(modified()) << "back to what the open read";
+}
+
+TEST_F(Editing, KeysRunTheButtonsHandlersWhicheverControlHasTheFocus)
+{
+    for (QWidget* focus : std::initializer_list<QWidget*>{form->ScrollBar2, form->ScrollBar1}) {
+        focus->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        script.ui->shown.clear();
+        Key(Qt::Key_O);
+        Key(Qt::Key_I);
+        Key(Qt::Key_S);
+        EXPECT_EQ(script.ui->shown, QStringList({"open:", "open:", "save:"}));
+
+        wave()[0] = 64;
+        Key(Qt::Key_Space, Qt::NoModifier);
+        EXPECT_EQ(TForm1Probe::Sound(*form)[0], 64 * 256) << "Space previews";
+        EXPECT_TRUE(form->Image2->HasPicture());
+        wave()[0] = 0;
+    }
+    // The scroll bar keeps its own keys.
+    form->ScrollBar1->setFocus();
+    const int before = form->ScrollBar1->value();
+    wave()[1] = 9;
+    Key(Qt::Key_Right, Qt::NoModifier);
+    EXPECT_EQ(form->ScrollBar1->value(), before + 1);
+    EXPECT_EQ(wave()[1], 9);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(form->ScrollBar1->value(), before + 1);
+    EXPECT_EQ(wave()[2], 9) << "Ctrl+Right shifts the waveform, not the view";
+}
+
+TEST_F(Editing, FilesFromOutside)
+{
+    wave()[7] = 33;
+    TForm1Probe::Modified(*form) = true;
+
+    // A waveform file opens without the question; the open dialog then starts there.
+    const QString fives = Vrf("Fives.VRF", 5);
+    form->TakeFile(fives);
+    EXPECT_EQ(wave()[7], 5);
+    EXPECT_FALSE(modified());
+    EXPECT_TRUE(script.ui->shown.isEmpty());
+    EXPECT_EQ(form->OpenDialog2.FileName, fives);
+    Undo();
+    EXPECT_EQ(wave()[7], 33);
+    Redo();
+
+    struct Refusal {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        QString shown;
+    };
+    const std::string missing = dir("missing.vrf");
+    const Refusal refusals[] = {
+        {"short.vrf", std::vector<std::uint8_t>(255), "box:不正なVRFファイルです"},
+        {"missing.vrf", {}, QString::fromStdString("error:ファイル " + missing + " は開けません")},
+        {"bad.wav", std::vector<std::uint8_t>(44), "box:異常なデータです."},
+        {"notes.txt", std::vector<std::uint8_t>(256),
+         QString::fromStdString("box:ファイル " + dir("notes.txt") +
+                                " は開けません。\nMORLIX波形ファイル(*.vrf)かWAVEファイル(*.wav)を指定してください。")},
+    };
+    for (const Refusal& r : refusals) {
+        if (r.name != "missing.vrf") WriteFile(dir(r.name), r.bytes);
+        script.ui->shown.clear();
+        form->TakeFile(QString::fromStdString(dir(r.name)));
+        EXPECT_EQ(script.ui->shown, QStringList({r.shown})) << r.name;
+        EXPECT_EQ(wave()[7], 5) << r.name;
+        EXPECT_FALSE(modified()) << r.name;
+    }
+
+    WriteFile(dir("Tone.WAV"), MakeWave(std::vector<std::int16_t>(256, -1024)));
+    form->TakeFile(QString::fromStdString(dir("Tone.WAV")));
+    EXPECT_EQ(wave()[7], -4);
+    EXPECT_TRUE(modified());
+}
+
+// A drop as Qt delivers it: enter, then the drop; the file is taken once
+// the event loop runs again.
+bool Drop(QWidget* target, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(200, 200);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QTest::qWait(20);
+    return drop.isAccepted();
+}
+
+TEST_F(Editing, DropsTakeOneWaveformOrWaveFile)
+{
+    const QUrl fives = QUrl::fromLocalFile(Vrf("fives.vrf", 5));
+    const QUrl sevens = QUrl::fromLocalFile(Vrf("sevens.vrf", 7));
+    WriteFile(dir("tone.wav"), MakeWave(std::vector<std::int16_t>(256, 2560)));
+    const QUrl tone = QUrl::fromLocalFile(QString::fromStdString(dir("tone.wav")));
+
+    EXPECT_FALSE(Drop(form.get(), {fives, sevens})) << "several files";
+    EXPECT_FALSE(Drop(form.get(), {QUrl::fromLocalFile(QString::fromStdString(dir.path.string()))})) << "a folder";
+    WriteFile(dir("notes.txt"), {1, 2});
+    EXPECT_FALSE(Drop(form.get(), {QUrl::fromLocalFile(QString::fromStdString(dir("notes.txt")))}));
+    EXPECT_FALSE(Drop(form.get(), {QUrl("https://example.org/w.vrf")}));
+    EXPECT_TRUE(script.ui->shown.isEmpty());
+    EXPECT_EQ(wave()[0], 0);
+
+    // Unsaved changes: a waveform file asks first, as Open does.
+    wave()[9] = 1;
+    TForm1Probe::Modified(*form) = true;
+    script.ui->answers = {mrCancel};
+    EXPECT_TRUE(Drop(form.get(), {fives}));
+    EXPECT_EQ(script.ui->shown, QStringList({kQuestion}));
+    EXPECT_EQ(wave()[9], 1);
+    script.ui->answers = {mrNo};
+    EXPECT_TRUE(Drop(form.get(), {fives}));
+    EXPECT_EQ(wave()[9], 5);
+    EXPECT_FALSE(modified());
+
+    // A WAVE file imports without a question.
+    wave()[9] = 1;
+    TForm1Probe::Modified(*form) = true;
+    script.ui->shown.clear();
+    EXPECT_TRUE(Drop(form.get(), {tone}));
+    EXPECT_TRUE(script.ui->shown.isEmpty());
+    EXPECT_EQ(wave()[9], 10);
+}
+
+TEST_F(Editing, ExportDirectoryFromTheCommandLine)
+{
+    form->SetExportDir(dir.path.string());
+    form->ButtonPlay->click();
+    EXPECT_EQ(ReadAll(dir.path / "InportThis.wav").size(), 2092u);
+
+    form->SetExportDir(dir("no/such/folder"));
+    script.ui->shown.clear();
+    form->ButtonPlay->click();
+    EXPECT_EQ(script.ui->shown,
+              QStringList({QString::fromStdString("error:ファイル " + dir("no/such/folder/InportThis.wav") + " を作成できません")}));
+}
+
+TEST(EditorArgs, Table)
+{
+    struct Case {
+        std::vector<const char*> argv;
+        std::optional<int> status;
+        std::string out, err;  // what the output must contain
+        std::string exportDir, file;
+    };
+    const std::string cwd = std::filesystem::current_path().string();
+    const Case cases[] = {
+        {{"morlix"}, std::nullopt, "", "", "", ""},
+        {{"morlix", "w.vrf"}, std::nullopt, "", "", "", cwd + "/w.vrf"},
+        {{"morlix", "--export-dir", "/tmp/vorn", "/a/w.wav"}, std::nullopt, "", "", "/tmp/vorn", "/a/w.wav"},
+        {{"morlix", "--export-dir=out", "--", "-w.vrf"}, std::nullopt, "", "", cwd + "/out", cwd + "/-w.vrf"},
+        {{"morlix", "--help"}, 0, "--export-dir DIR", "", "", ""},
+        {{"morlix", "--version"}, 0, "morlix 0.1b", "", "", ""},
+        {{"morlix", "a.vrf", "b.vrf"}, 2, "", "usage: morlix [--export-dir DIR] [FILE]", "", ""},
+        {{"morlix", "--bogus"}, 2, "", "--bogus", "", ""},
+        {{"morlix", "--export-dir"}, 2, "", "usage:", "", ""},
+    };
+    for (const Case& c : cases) {
+        TEditorArgs args;
+        std::ostringstream out, err;
+        const auto status = ParseEditorArgs(static_cast<int>(c.argv.size()), c.argv.data(), args, out, err);
+        const std::string name = c.argv.size() > 1 ? c.argv[1] : "(none)";
+        EXPECT_EQ(status, c.status) << name;
+        EXPECT_NE(out.str().find(c.out), std::string::npos) << name << ": " << out.str();
+        EXPECT_NE(err.str().find(c.err), std::string::npos) << name << ": " << err.str();
+        if (!c.status) {
+            EXPECT_TRUE(out.str().empty() && err.str().empty()) << name;
+            EXPECT_EQ(args.ExportDir, c.exportDir) << name;
+            EXPECT_EQ(args.FileName, c.file) << name;
+        }
+    }
+}
+
+}  // namespace
