@@ -1,11 +1,17 @@
-// The window's hot paths: a full redraw of the wave view and one pen move
-// from the Qt event to the redrawn picture.
+// The window's hot paths: a full redraw of the wave view, one pen move from
+// the Qt event to the redrawn picture, a preview, and one undo from the key
+// to the redrawn picture; and what the undo history costs in memory.
 #include "app/morlix_main.h"
 #include "platform/Application.h"
+#include "wave/WaveHistoryU.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <memory>
 
 namespace {
 
@@ -51,6 +57,43 @@ void PlayPreview_EndToEnd(benchmark::State& state)
     for (auto _ : state) form.PlayPreview();
 }
 BENCHMARK(PlayPreview_EndToEnd)->Unit(benchmark::kMicrosecond);
+
+// 10,000 steps, each a stroke that changed every sample: the heap the
+// history holds afterwards (goal: under 8 MiB).
+void History_TenThousandWholeWaveformSteps(benchmark::State& state)
+{
+    std::int16_t wave[256] = {};
+    for (auto _ : state) {
+        const std::size_t before = mallinfo2().uordblks;
+        auto history = std::make_unique<TWaveHistory>(wave);
+        for (int k = 1; k <= 10000; ++k) {
+            for (int i = 0; i < 256; ++i) wave[i] = static_cast<std::int16_t>((i + k) % 256 - 128);
+            wave[0] = static_cast<std::int16_t>(k % 200 - 100);
+            history->Record(wave);
+        }
+        const double bytes = static_cast<double>(mallinfo2().uordblks - before);
+        state.counters["MiB"] = bytes / (1024.0 * 1024.0);
+        state.counters["steps"] = static_cast<double>(history->UndoSteps());
+        benchmark::DoNotOptimize(history);
+    }
+}
+BENCHMARK(History_TenThousandWholeWaveformSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Ctrl+Z and Ctrl+Y in turn, through Qt's shortcut handling to the redrawn
+// view (goal: under 0.3 ms each).
+void UndoRedo_EndToEnd(benchmark::State& state)
+{
+    TForm1 form;
+    form.show();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form)) state.SkipWithError("the window never became active");
+    for (int i = 0; i < 200; ++i) {
+        QTest::mouseClick(form.Image1, Qt::LeftButton, {}, QPoint(i * 2 + 1, (i * 37) % 257));
+    }
+    int n = 0;
+    for (auto _ : state) QTest::keyClick(form.ScrollBar2, n++ % 2 ? Qt::Key_Y : Qt::Key_Z, Qt::ControlModifier);
+}
+BENCHMARK(UndoRedo_EndToEnd)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

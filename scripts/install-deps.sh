@@ -15,6 +15,7 @@ if [[ "${1:-}" == "--test" ]]; then
     libfftw3-dev libgsl-dev
     xvfb xauth libx11-dev libxtst-dev
     clang libclang-rt-14-dev
+    appstream desktop-file-utils groff-base
   )
 fi
 

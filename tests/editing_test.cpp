@@ -348,3 +348,24 @@ TEST(EditorArgs, Table)
 }
 
 }  // namespace
+
+namespace {
+
+#include "app/glyphs/mainicon.xpm"
+
+// Every installed size is the 32-pixel icon with each pixel repeated: no
+// colour appears that the original does not have, and every pixel is the
+// original's pixel under it.
+TEST(Icons, EverySizeIsTheOriginalScaledWithoutBlending)
+{
+    const QImage original = QImage(mainicon_xpm).convertToFormat(QImage::Format_ARGB32);
+    for (int size : {32, 48, 64, 128, 256}) {
+        const QImage icon = QImage(QString(MORLIX_ICON_DIR "/morlix-%1.png").arg(size)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(icon.size(), QSize(size, size)) << size;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                ASSERT_EQ(icon.pixel(x, y), original.pixel(x * 32 / size, y * 32 / size)) << size << " at " << x << "," << y;
+    }
+}
+
+}  // namespace
