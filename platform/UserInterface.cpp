@@ -19,7 +19,15 @@
 bool TFileDialog::Execute() { return Application->UI().ExecuteFileDialog(*this); }
 
 namespace {
-QWidget* DialogParent() { return QApplication::activeWindow(); }
+// Over the active window; before the window manager has made any window
+// active (a file named on the command line), over the first one shown.
+QWidget* DialogParent()
+{
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Window) return w;
+    return nullptr;
+}
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name)
 {
