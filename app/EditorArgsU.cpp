@@ -12,7 +12,8 @@ const char* const kKeys =
     "  Ctrl+N  New             Ctrl+O  Open          Ctrl+S  Save\n"
     "  Ctrl+I  import a WAVE file                    Space   preview\n"
     "  Ctrl+Left, Ctrl+Right   shift the waveform one sample left or right\n"
-    "  Ctrl+Z  undo            Ctrl+Y, Ctrl+Shift+Z  redo\n";
+    "  Ctrl+Z  undo            Ctrl+Y, Ctrl+Shift+Z  redo\n"
+    "  L       start or stop the loop audition\n";
 
 std::string Absolute(const std::string& path)
 {

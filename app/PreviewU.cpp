@@ -1,5 +1,7 @@
 #include "PreviewU.h"
 
+#include "wave/writewaveU.h"
+
 #include <algorithm>
 
 namespace preview {
@@ -15,6 +17,15 @@ void InterpolateWave(TSpline& spline, const std::int16_t* wave, std::int32_t* so
         const double limited = std::clamp(v, -32768.0, 32767.0);
         sound[i] = static_cast<std::int32_t>(limited);
     }
+}
+
+void LoopPeriod(TSpline& spline, const std::int16_t* wave, std::int32_t volume, std::int16_t* period)
+{
+    std::int32_t sound[kSoundValues];
+    InterpolateWave(spline, wave, sound);
+    // The preview stores each value as a 16-bit sample before scaling it.
+    for (int n = 0; n < kPreviewPeriod; ++n)
+        period[n] = PreviewSample(static_cast<std::int16_t>(sound[n * kPreviewStride]), volume);
 }
 
 }  // namespace preview

@@ -14,4 +14,8 @@ constexpr int kSoundValues = 1024;
 // values continue the last segment.
 void InterpolateWave(TSpline& spline, const std::int16_t* wave, std::int32_t* sound);
 
+// One period of the preview's tone for `wave` at `volume`, exactly as the
+// preview image repeats it: kPreviewPeriod samples.
+void LoopPeriod(TSpline& spline, const std::int16_t* wave, std::int32_t volume, std::int16_t* period);
+
 }  // namespace preview

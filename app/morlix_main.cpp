@@ -180,6 +180,7 @@ void TForm1::InstallKeys()
         {QKeySequence(Qt::CTRL | Qt::Key_Z), nullptr, &TForm1::EditUndo, true},
         {QKeySequence(Qt::CTRL | Qt::Key_Y), nullptr, &TForm1::EditRedo, true},
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), nullptr, &TForm1::EditRedo, true},
+        {QKeySequence(Qt::Key_L), nullptr, &TForm1::ToggleLoop, false},
     };
     for (const Key& k : keys) {
         auto* shortcut = new QShortcut(k.keys, this);
@@ -214,6 +215,7 @@ void TForm1::FormCreate(QObject*)
 
 void TForm1::FormClose(QObject*)
 {
+    StopLoop();
     if (Application && Application->OnHint) Application->OnHint = nullptr;
     FWriteWave.reset();
     FSpline.reset();
@@ -264,7 +266,11 @@ void TForm1::ToolButton8Click(QObject*)
 
 void TForm1::ClearWaveView() { waveview::Clear(Image1->Canvas()); }
 
-void TForm1::DrawWave() { waveview::Draw(Image1->Canvas(), FWave, ScrollBar1->value()); }
+void TForm1::DrawWave()
+{
+    waveview::Draw(Image1->Canvas(), FWave, ScrollBar1->value());
+    FollowLoop();  // every change of the waveform is redrawn: the loop hears it too
+}
 
 void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState Shift, int X, int Y)
 {
@@ -385,10 +391,15 @@ void TForm1::FormCloseQuery(QObject*, bool& CanClose)
 
 void TForm1::ButtonPlayClick(QObject*) { PlayPreview(); }
 
-void TForm1::ScrollBar2Change(QObject*) { FVolume = ScrollBar2->value(); }
+void TForm1::ScrollBar2Change(QObject*)
+{
+    FVolume = ScrollBar2->value();
+    FollowLoop();
+}
 
 void TForm1::PlayPreview()
 {
+    StopLoop();  // the preview stops whatever plays, the loop too
     preview::InterpolateWave(*FSpline, FWave, FSound);
     for (int i = 0; i < preview::kSoundValues; ++i)
         FWriteWave->SetSample(static_cast<std::int16_t>(i), static_cast<std::int16_t>(FSound[i]));
@@ -502,3 +513,39 @@ void TForm1::SetExportDir(const std::string& Dir)
 }
 
 std::string TForm1::ExportDir() const { return FExportDir.empty() ? GetAppDir() : FExportDir; }
+
+// ---- loop audition ----
+
+void TForm1::ToggleLoop(QObject*)
+{
+    if (FLooping) {
+        StopLoop();
+        return;
+    }
+    std::int16_t period[kPreviewPeriod];
+    preview::LoopPeriod(*FSpline, FWave, FVolume, period);
+    std::copy(std::begin(FWave), std::end(FWave), FLoopWave);
+    FLoopVolume = FVolume;
+    FLooping = true;
+    // Without a usable device the loop is silent; everything else goes on.
+    SoundService().StartLoop(period, kPreviewPeriod);
+    StatusBar1->SetPanelText(2, "ループ再生中");
+}
+
+void TForm1::StopLoop()
+{
+    if (!FLooping) return;
+    FLooping = false;
+    SoundService().Stop();
+    StatusBar1->SetPanelText(2, "");
+}
+
+void TForm1::FollowLoop()
+{
+    if (!FLooping || (FLoopVolume == FVolume && std::equal(std::begin(FWave), std::end(FWave), FLoopWave))) return;
+    std::int16_t period[kPreviewPeriod];
+    preview::LoopPeriod(*FSpline, FWave, FVolume, period);
+    std::copy(std::begin(FWave), std::end(FWave), FLoopWave);
+    FLoopVolume = FVolume;
+    SoundService().UpdateLoop(period, kPreviewPeriod);
+}

@@ -83,6 +83,10 @@ public:
     // handed over from outside, by the command line or by a drop.
     void EditUndo(QObject* Sender);
     void EditRedo(QObject* Sender);
+    // The loop audition (key L): the preview's tone without end, following
+    // every change of the waveform and the volume from the next period on.
+    void ToggleLoop(QObject* Sender);
+    bool Looping() const { return FLooping; }
     // A .vrf file opens as Open does after its dialog (without its question),
     // a .wav file is imported as the import does after its dialog; any other
     // name is refused with a message box.
@@ -105,6 +109,9 @@ private:
     // Closes whatever changed the waveform since the last step as a step.
     void RecordStep();
     void InstallKeys();
+    void StopLoop();
+    // Hands the sound a new period when the waveform or the volume changed.
+    void FollowLoop();
 
     std::unique_ptr<std::vector<std::uint8_t>> FSoundBuf;
     std::unique_ptr<TSpline> FSpline;
@@ -117,6 +124,9 @@ private:
     std::int32_t FSound[1024] = {};
     std::unique_ptr<TWaveHistory> FHistory;
     std::string FExportDir;  // empty: the program's folder
+    bool FLooping = false;
+    std::int16_t FLoopWave[256] = {};  // what the loop's period was built from
+    std::int32_t FLoopVolume = -1;
 };
 
 extern TForm1* Form1;

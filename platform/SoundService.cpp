@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -30,8 +31,9 @@ void TSoundService::Shutdown()
 
 void TSoundService::Close()
 {
-    if (FDevice) SDL_CloseAudioDevice(FDevice);
+    if (FDevice) SDL_CloseAudioDevice(FDevice);  // waits for the callback's thread
     FDevice = 0;
+    FMode.store(kSilent, std::memory_order_release);
 }
 
 bool TSoundService::OpenFor(int rate, int channels)
@@ -48,21 +50,32 @@ bool TSoundService::OpenFor(int rate, int channels)
     want.freq = rate;
     want.format = AUDIO_S16LSB;
     want.channels = static_cast<Uint8>(channels);
-    want.samples = 512;  // about 12 ms at 44100 Hz
+    want.samples = 256;  // about 6 ms at 44100 Hz: a loop change is heard soon
+    want.callback = &TSoundService::Callback;
+    want.userdata = this;
     SDL_AudioSpec have {};
-    // The image's own format: SDL converts nothing on the way.
+    // Exactly the format asked for: SDL converts on the way if it must.
     FDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!FDevice) return false;
     FRate = rate;
     FChannels = channels;
+    SDL_PauseAudioDevice(FDevice, 0);  // silence until there is something to play
     return true;
+}
+
+template <typename F>
+void TSoundService::WhileHeld(F change)
+{
+    if (FDevice) SDL_LockAudioDevice(FDevice);
+    change();
+    if (FDevice) SDL_UnlockAudioDevice(FDevice);
 }
 
 void TSoundService::Stop()
 {
-    if (!FDevice) return;
-    SDL_PauseAudioDevice(FDevice, 1);
-    SDL_ClearQueuedAudio(FDevice);
+    if (FMode.load(std::memory_order_acquire) == kSilent) return;
+    // Once this returns, the callback reads neither the image nor a period.
+    WhileHeld([this] { FMode.store(kSilent, std::memory_order_release); });
 }
 
 bool TSoundService::PlayAsync(const std::uint8_t* image, std::size_t size)
@@ -73,15 +86,99 @@ bool TSoundService::PlayAsync(const std::uint8_t* image, std::size_t size)
         return false;
     const unsigned format = Le16(image + 20), channels = Le16(image + 22), bits = Le16(image + 34);
     const std::uint32_t rate = Le32(image + 24);
-    std::uint32_t bytes = Le32(image + 40);
+    std::size_t bytes = Le32(image + 40);
     if (format != 1 || bits != 16 || channels < 1 || channels > 2 || rate < 1000 || rate > 192000)
         return false;
-    if (bytes > size - 44) bytes = static_cast<std::uint32_t>(size - 44);
-    if (!OpenFor(static_cast<int>(rate), static_cast<int>(channels))) return false;
+    bytes = std::min(bytes, size - 44) / (2 * channels) * (2 * channels);  // whole frames
     Stop();
-    if (SDL_QueueAudio(FDevice, image + 44, bytes) != 0) return false;
-    SDL_PauseAudioDevice(FDevice, 0);
+    if (!OpenFor(static_cast<int>(rate), static_cast<int>(channels))) return false;
+    FImage.assign(image + 44, image + 44 + bytes);  // silent now: the callback is not reading it
+    WhileHeld([this] {
+        FImageRead.store(0, std::memory_order_relaxed);
+        FMode.store(kOnce, std::memory_order_release);
+    });
     return true;
 }
 
-std::uint32_t TSoundService::QueuedBytes() const { return FDevice ? SDL_GetQueuedAudioSize(FDevice) : 0; }
+bool TSoundService::StartLoop(const std::int16_t* period, std::size_t length)
+{
+    if (!period || length == 0 || length > kMaxPeriod) return false;
+    Stop();
+    if (!OpenFor(kLoopRate, 1)) return false;
+    TPeriod& first = FPeriods[0];
+    std::copy(period, period + length, first.samples.begin());
+    first.length = length;
+    WhileHeld([this] {
+        FPlaying.store(0, std::memory_order_relaxed);
+        FHandedOver.store(-1, std::memory_order_relaxed);
+        FCallbackPos = 0;
+        FMode.store(kLoop, std::memory_order_release);
+    });
+    return true;
+}
+
+void TSoundService::UpdateLoop(const std::int16_t* period, std::size_t length)
+{
+    if (!period || length == 0 || length > kMaxPeriod || !Looping()) return;
+    // The waiting index first, then the playing one: a period taken in
+    // between shows as playing, so neither read misses a period in use.
+    const int waiting = FHandedOver.load(std::memory_order_acquire);
+    const int playing = FPlaying.load(std::memory_order_acquire);
+    int free = 0;
+    while (free == waiting || free == playing) ++free;
+    TPeriod& next = FPeriods[static_cast<std::size_t>(free)];
+    std::copy(period, period + length, next.samples.begin());
+    next.length = length;
+    FHandedOver.exchange(free, std::memory_order_acq_rel);  // a period not yet taken is simply dropped
+}
+
+std::uint32_t TSoundService::QueuedBytes() const
+{
+    if (FMode.load(std::memory_order_acquire) != kOnce) return 0;
+    return static_cast<std::uint32_t>(FImage.size() - FImageRead.load(std::memory_order_acquire));
+}
+
+void TSoundService::Callback(void* self, std::uint8_t* stream, int bytes)
+{
+    static_cast<TSoundService*>(self)->Fill(stream, static_cast<std::size_t>(bytes));
+}
+
+// On SDL's audio thread: copies samples and nothing else.
+void TSoundService::Fill(std::uint8_t* stream, std::size_t bytes)
+{
+    switch (FMode.load(std::memory_order_acquire)) {
+    case kOnce: {
+        const std::size_t read = FImageRead.load(std::memory_order_relaxed);
+        const std::size_t n = std::min(bytes, FImage.size() - read);
+        std::memcpy(stream, FImage.data() + read, n);
+        std::memset(stream + n, 0, bytes - n);
+        FImageRead.store(read + n, std::memory_order_release);
+        if (read + n == FImage.size()) FMode.store(kSilent, std::memory_order_release);
+        return;
+    }
+    case kLoop: {
+        auto* out = reinterpret_cast<std::int16_t*>(stream);
+        const std::size_t frames = bytes / sizeof(std::int16_t);
+        int playing = FPlaying.load(std::memory_order_relaxed);
+        for (std::size_t i = 0; i < frames;) {
+            if (FCallbackPos == 0) {
+                const int next = FHandedOver.exchange(-1, std::memory_order_acq_rel);
+                if (next >= 0) {
+                    playing = next;
+                    FPlaying.store(playing, std::memory_order_release);
+                    FTaken.fetch_add(1, std::memory_order_acq_rel);
+                }
+            }
+            const TPeriod& p = FPeriods[static_cast<std::size_t>(playing)];
+            const std::size_t n = std::min(frames - i, p.length - FCallbackPos);
+            std::memcpy(out + i, p.samples.data() + FCallbackPos, n * sizeof(std::int16_t));
+            i += n;
+            FCallbackPos = (FCallbackPos + n) % p.length;
+        }
+        return;
+    }
+    default:
+        std::memset(stream, 0, bytes);
+        return;
+    }
+}

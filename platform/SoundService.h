@@ -1,37 +1,84 @@
-// Plays a WAVE image held in memory, on SDL's audio subsystem.
+// Plays sound on SDL's audio subsystem through a callback of our own: either
+// a WAVE image held in memory, once, or one period over and over.
 //
-// Three promises: Stop ends what plays; PlayAsync starts an image and returns
-// at once; an image or a device that cannot be played stays silent, with no
-// default sound and nothing shown. The image is copied into SDL's queue, so
-// the caller's block is never read after PlayAsync returns.
+// Promises to the preview: Stop ends what plays; PlayAsync starts an image and
+// returns at once; an image or a device that cannot be played stays silent,
+// with no default sound and nothing shown. The image is copied, so the
+// caller's block is never read after PlayAsync returns.
+//
+// The loop: StartLoop plays a period without end; UpdateLoop hands over the
+// next one, which is heard from the next period boundary on, whole, never
+// mixed with the one before. The callback only copies samples: it takes a new
+// period through an atomic index into a few buffers the service owns, and
+// never locks, allocates, logs or calls the system.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class TSoundService {
 public:
+    static constexpr std::size_t kMaxPeriod = 4096;  // frames
+    static constexpr int kLoopRate = 44100;
+
     ~TSoundService();
 
     void Stop();
     // A canonical 44-byte-header mono or stereo 16-bit PCM image; anything
-    // else is refused silently. Returns whether it started.
+    // else is refused silently. Stops the loop. Returns whether it started.
     bool PlayAsync(const std::uint8_t* image, std::size_t size);
 
-    // Bytes still waiting to be played, for callers that wait for the end.
+    // Mono 16-bit periods of 1 to kMaxPeriod frames at kLoopRate. StartLoop
+    // stops whatever plays and loops `period` from its first sample; false
+    // when there is no device (the loop is then silent).
+    bool StartLoop(const std::int16_t* period, std::size_t length);
+    // While the loop plays: `period` follows from the next period boundary.
+    void UpdateLoop(const std::int16_t* period, std::size_t length);
+    bool Looping() const { return FMode.load(std::memory_order_acquire) == kLoop; }
+    // How many periods handed over by UpdateLoop the device has taken.
+    std::uint64_t PeriodsTaken() const { return FTaken.load(std::memory_order_acquire); }
+
+    // Bytes of the image still waiting to be played, for callers that wait
+    // for the end.
     std::uint32_t QueuedBytes() const;
 
     // Closes the device and SDL's audio; the next play opens them again.
     void Shutdown();
 
 private:
+    enum TMode : int { kSilent, kOnce, kLoop };
+    struct TPeriod {
+        std::size_t length = 0;
+        std::array<std::int16_t, kMaxPeriod> samples {};
+    };
+
+    static void Callback(void* self, std::uint8_t* stream, int bytes);
+    void Fill(std::uint8_t* stream, std::size_t bytes);
     bool OpenFor(int rate, int channels);
     void Close();
+    // Changes the mode while the callback cannot run.
+    template <typename F>
+    void WhileHeld(F change);
 
     std::uint32_t FDevice = 0;
     int FRate = 0;
     int FChannels = 0;
     bool FSubsystemUp = false;
+
+    std::atomic<int> FMode {kSilent};
+    // The image played once; only replaced while the mode is silent.
+    std::vector<std::uint8_t> FImage;
+    std::atomic<std::size_t> FImageRead {0};
+
+    // Three periods: the one playing, one handed over, one to fill.
+    std::array<TPeriod, 3> FPeriods;
+    std::atomic<int> FHandedOver {-1};  // index waiting for the next boundary
+    std::atomic<int> FPlaying {0};      // index the callback reads
+    std::atomic<std::uint64_t> FTaken {0};
+    std::size_t FCallbackPos = 0;       // the callback's own place in its period
 };
 
 // The process's one sound service.

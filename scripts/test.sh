@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the suite
-# under AddressSanitizer + UndefinedBehaviorSanitizer, a bounded fuzz run of
-# the WAVE import, then the suite as shipped.
+# Installs what is missing, builds everything and runs every test: a bounded
+# fuzz run of the WAVE import, the sound loop under ThreadSanitizer, the suite
+# under AddressSanitizer + UndefinedBehaviorSanitizer, then the suite as shipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
@@ -19,12 +19,18 @@ cmake --build build-asan -j "$jobs"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DMORLIX_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs"
 
+cmake -S . -B build-tsan -G Ninja -DMORLIX_TSAN=ON >/dev/null
+cmake --build build-tsan -j "$jobs"
+
 echo "== fuzzing the WAVE import for 60 s"
 corpus=build-fuzz/corpus
 mkdir -p "$corpus"
 build-fuzz/fuzz/make_seed_corpus "$corpus"
 build-fuzz/fuzz/readwave_fuzz -max_total_time=60 -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+
+echo "== the sound loop's hand-over under ThreadSanitizer"
+ctest --test-dir build-tsan --output-on-failure
 
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \

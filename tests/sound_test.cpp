@@ -1,7 +1,10 @@
 // The real sound path: SDL's disk driver writes what it was handed to a file,
 // and we compare content, never timing.
 #include "FormProbe.h"
+#include "app/PreviewU.h"
 #include "platform/SoundService.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -108,6 +112,111 @@ TEST(DiskDriver, CommandLinePlayWaitsForTheWholeSecond)
     fs::remove_all(dir);
 }
 
+// ---- the loop audition, through the window ----
+
+std::vector<std::int16_t> PeriodOf(const std::int16_t* wave, int volume)
+{
+    TSpline spline;
+    std::vector<std::int16_t> p(kPreviewPeriod);
+    preview::LoopPeriod(spline, wave, volume, p.data());
+    return p;
+}
+
+// Splits what the device got into whole periods from the first non-zero
+// sample on; each must be one of `periods`, in this order, each at least
+// `atLeast` times. Returns where the periods end.
+std::size_t ExpectPeriods(const std::vector<std::int16_t>& out, const std::vector<std::vector<std::int16_t>>& periods,
+                          std::size_t atLeast)
+{
+    std::size_t at = static_cast<std::size_t>(
+        std::find_if(out.begin(), out.end(), [](std::int16_t v) { return v != 0; }) - out.begin());
+    for (std::size_t which = 0; which < periods.size(); ++which) {
+        std::size_t count = 0;
+        while (at + kPreviewPeriod <= out.size() &&
+               std::equal(periods[which].begin(), periods[which].end(), out.begin() + static_cast<std::ptrdiff_t>(at))) {
+            at += kPreviewPeriod;
+            ++count;
+        }
+        EXPECT_GE(count, atLeast) << "period " << which << " at sample " << at;
+    }
+    return at;
+}
+
+struct Loop : ::testing::Test {
+    std::unique_ptr<TForm1> form = std::make_unique<TForm1>();
+    const char* file = std::getenv("SDL_DISKAUDIOFILE");
+    void SetUp() override
+    {
+        ASSERT_STREQ(std::getenv("SDL_AUDIODRIVER"), "disk");
+        SoundService().Shutdown();  // the next device opens a new file
+        fs::remove(file);
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        // No zero in any period: silence is never content.
+        for (int k = 0; k < 256; ++k) TForm1Probe::Wave(*form)[k] = static_cast<std::int16_t>(30 + k % 64);
+    }
+    void TearDown() override
+    {
+        TForm1Probe::Modified(*form) = false;
+        form.reset();
+        SoundService().Shutdown();
+    }
+    void L() { QTest::keyClick(form.get(), Qt::Key_L); }
+    static void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+TEST_F(Loop, FollowsThePenAndTheVolumeFromThePeriodBoundaryOn)
+{
+    std::int16_t* wave = TForm1Probe::Wave(*form);
+    const auto first = PeriodOf(wave, 80);
+    L();
+    EXPECT_TRUE(form->Looping());
+    EXPECT_EQ(form->StatusBar1->PanelText(2), "ループ再生中");
+    Wait(150);
+    QTest::mouseClick(form->Image1, Qt::LeftButton, {}, QPoint(41, 20));  // sample 10 := 107
+    ASSERT_EQ(wave[10], 107);
+    const auto drawn = PeriodOf(wave, 80);
+    Wait(150);
+    form->ScrollBar2->setValue(35);
+    const auto quieter = PeriodOf(wave, 35);
+    Wait(150);
+    L();
+    EXPECT_FALSE(form->Looping());
+    EXPECT_EQ(form->StatusBar1->PanelText(2), "");
+    Wait(60);
+    SoundService().Shutdown();
+
+    const auto out = ReadSamples(file);
+    const std::size_t end = ExpectPeriods(out, {first, drawn, quieter}, 20);
+    // L stopped it, perhaps inside a period: a beginning of the last, then silence.
+    const auto silence = std::find(out.begin() + static_cast<std::ptrdiff_t>(end), out.end(), 0);
+    EXPECT_TRUE(std::equal(out.begin() + static_cast<std::ptrdiff_t>(end), silence, quieter.begin()));
+    EXPECT_TRUE(std::all_of(silence, out.end(), [](std::int16_t v) { return v == 0; }));
+    EXPECT_FALSE(form->Image2->HasPicture()) << "the loop is not a preview";
+}
+
+TEST_F(Loop, ThePreviewStopsItThenPlaysItsSecond)
+{
+    const auto period = PeriodOf(TForm1Probe::Wave(*form), 80);
+    L();
+    Wait(120);
+    form->ButtonPlay->click();
+    EXPECT_FALSE(form->Looping());
+    EXPECT_EQ(form->StatusBar1->PanelText(2), "");
+    const auto second = PlayedSecond(*form);
+    EXPECT_TRUE(std::equal(period.begin(), period.end(), second.begin()))
+        << "a period of the loop is a period of the preview's second";
+    WaitUntilPlayed();
+    SoundService().Shutdown();
+
+    const auto out = ReadSamples(file);
+    const std::size_t end = ExpectPeriods(out, {period}, 10);
+    const auto at = std::search(out.begin() + static_cast<std::ptrdiff_t>(end), out.end(), second.begin(), second.end());
+    ASSERT_NE(at, out.end()) << "the second follows the loop, whole";
+    EXPECT_TRUE(std::all_of(at + static_cast<std::ptrdiff_t>(second.size()), out.end(), [](std::int16_t v) { return v == 0; }));
+}
+
 TEST(NoDriver, PreviewStillWritesTheFileAndDrawsTheBarsSilently)
 {
     const fs::path exportFile = fs::path(GetAppDir()) / "InportThis.wav";
@@ -119,6 +228,15 @@ TEST(NoDriver, PreviewStillWritesTheFileAndDrawsTheBarsSilently)
     EXPECT_EQ(form.Image2->Picture().pixel(64, 96), ToQRgb(clRed));
     EXPECT_EQ(SoundService().QueuedBytes(), 0u);
     fs::remove(exportFile);
+
+    // The loop is silent too, and the window goes on.
+    form.ToggleLoop(&form);
+    EXPECT_TRUE(form.Looping());
+    EXPECT_EQ(form.StatusBar1->PanelText(2), "ループ再生中");
+    TForm1Probe::Wave(form)[3] = 9;
+    form.DrawWave();
+    form.ToggleLoop(&form);
+    EXPECT_EQ(form.StatusBar1->PanelText(2), "");
 }
 
 }  // namespace

@@ -110,8 +110,7 @@ void TWriteWave::MakePreview(std::vector<std::uint8_t>& Block)
     EncodeWaveHeader(FHeader, image.data());
     std::uint8_t* p = image.data() + kWaveHeaderSize;
     for (std::uint32_t n = 0; n < FHeader.SamplesPerSec; ++n) {
-        const std::int32_t stored = FData[(n % 200) * 5];
-        PutSample(p, static_cast<std::int16_t>(stored * Volume / 100));  // / truncates toward zero
+        PutSample(p, PreviewSample(FData[(n % kPreviewPeriod) * kPreviewStride], Volume));
     }
     Block = std::move(image);
 }

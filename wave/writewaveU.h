@@ -31,6 +31,16 @@ constexpr std::size_t kWaveHeaderSize = sizeof(TWaveHeader);
 void EncodeWaveHeader(const TWaveHeader& h, std::uint8_t* out);
 TWaveHeader DecodeWaveHeader(const std::uint8_t* in);
 
+// The preview tone: one period is 200 output samples, output sample n of a
+// period being stored sample n * 5 at the volume.
+constexpr int kPreviewPeriod = 200;
+constexpr int kPreviewStride = 5;
+// A stored sample at a volume in percent: times the volume, / 100 toward zero.
+inline std::int16_t PreviewSample(std::int32_t stored, std::int32_t volume)
+{
+    return static_cast<std::int16_t>(stored * volume / 100);
+}
+
 class TWriteWave {
 public:
     static constexpr int kSamples = 1024;

@@ -1,0 +1,98 @@
+// The loop's hand-over between the window's thread and the audio callback,
+// on the real sound service with SDL's disk driver: what reaches the device
+// is whole periods, each one handed over, in order, switching only at period
+// boundaries. Free of Qt, so that it also runs under ThreadSanitizer.
+#include "app/PreviewU.h"
+#include "platform/SoundService.h"
+#include "wave/writewaveU.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using TPeriodSamples = std::vector<std::int16_t>;
+
+std::vector<std::int16_t> ReadSamples(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(f), {}};
+    std::vector<std::int16_t> s(bytes.size() / 2);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                         static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    return s;
+}
+
+// A waveform whose period has no zero sample, so silence is never content.
+TPeriodSamples Period(TSpline& spline, int seed, int volume)
+{
+    std::int16_t wave[256];
+    for (int k = 0; k < 256; ++k) wave[k] = static_cast<std::int16_t>(40 + (k * (seed + 3) + seed) % 60);
+    TPeriodSamples p(kPreviewPeriod);
+    preview::LoopPeriod(spline, wave, volume, p.data());
+    return p;
+}
+
+TEST(LoopHandOver, TheDeviceGetsWholePeriodsInTheOrderHandedOver)
+{
+    const char* file = std::getenv("SDL_DISKAUDIOFILE");
+    ASSERT_TRUE(file && std::string(std::getenv("SDL_AUDIODRIVER")) == "disk") << "run with SDL's disk driver";
+    fs::remove(file);
+
+    TSpline spline;
+    std::vector<TPeriodSamples> periods;
+    for (int i = 0; i < 120; ++i) periods.push_back(Period(spline, i, 20 + i % 80));
+    for (const auto& p : periods) ASSERT_EQ(std::count(p.begin(), p.end(), 0), 0);
+
+    TSoundService sound;
+    ASSERT_TRUE(sound.StartLoop(periods[0].data(), kPreviewPeriod));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // The window's side: changes come in bursts and pauses, as a pen makes them.
+    std::mt19937 rng(7);
+    for (std::size_t i = 1; i < periods.size(); ++i) {
+        sound.UpdateLoop(periods[i].data(), kPreviewPeriod);
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 4000));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const std::uint64_t taken = sound.PeriodsTaken();
+    sound.Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    sound.Shutdown();
+
+    const auto out = ReadSamples(file);
+    const auto start = std::find_if(out.begin(), out.end(), [](std::int16_t v) { return v != 0; });
+    ASSERT_NE(start, out.end()) << "the loop played";
+    std::size_t at = static_cast<std::size_t>(start - out.begin());
+    std::size_t last = 0, blocks = 0, switches = 0;
+    while (at + kPreviewPeriod <= out.size()) {
+        const auto block = out.begin() + static_cast<std::ptrdiff_t>(at);
+        std::size_t which = last;
+        while (which < periods.size() && !std::equal(block, block + kPreviewPeriod, periods[which].begin())) ++which;
+        if (which == periods.size()) break;
+        switches += which != last;
+        last = which;
+        ++blocks;
+        at += kPreviewPeriod;
+    }
+    EXPECT_EQ(last, periods.size() - 1) << "the last period handed over was heard";
+    EXPECT_GT(blocks, 40u);
+    EXPECT_EQ(switches, taken) << "every period the device took began on a boundary";
+    // Stopped in the middle of a period: part of it, then only silence.
+    const auto tail = out.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto silence = std::find(tail, out.end(), 0);
+    EXPECT_TRUE(std::equal(tail, silence, periods[last].begin())) << "a cut period is a beginning of the last one";
+    EXPECT_TRUE(std::all_of(silence, out.end(), [](std::int16_t v) { return v == 0; }));
+}
+
+}  // namespace
