@@ -16,6 +16,8 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +28,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_set>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -116,13 +120,23 @@ int Number(const Args& a, const std::string& option, int fallback, int lo, int h
 
 void Warn(const std::string& text) { std::fprintf(stderr, "morlix-cli: %s\n", text.c_str()); }
 
-// A file that exists and is the same as one of the inputs.
-bool IsOneOf(const fs::path& out, const std::vector<std::string>& inputs)
+// The files behind the inputs, by device and inode: an output that is one of
+// them (by any name or link) would write over an input.
+using TFileIds = std::set<std::pair<dev_t, ino_t>>;
+
+TFileIds FileIdsOf(const std::vector<std::string>& inputs)
 {
-    std::error_code ec;
+    TFileIds ids;
+    struct stat st {};
     for (const std::string& in : inputs)
-        if (fs::equivalent(out, in, ec)) return true;
-    return false;
+        if (::stat(in.c_str(), &st) == 0) ids.emplace(st.st_dev, st.st_ino);
+    return ids;
+}
+
+bool IsOneOf(const fs::path& out, const TFileIds& inputs)
+{
+    struct stat st {};
+    return ::stat(out.c_str(), &st) == 0 && inputs.count({st.st_dev, st.st_ino});
 }
 
 // Where each input's output goes: -o for one input, -d DIR/NAME.ext, or
@@ -148,11 +162,13 @@ std::vector<fs::path> Outputs(const Args& a, const std::string& ext)
         fs::create_directories(a.options.at("-d"), ec);
         if (ec) throw UsageError{"cannot make the folder " + a.options.at("-d") + ": " + ec.message()};
     }
-    std::set<fs::path> seen;
+    std::unordered_set<std::string> seen;
+    const TFileIds inputIds = FileIdsOf(a.inputs);
+    const fs::path here = fs::current_path();
     for (const fs::path& out : outs) {
-        if (!seen.insert(fs::absolute(out).lexically_normal()).second)
+        if (!seen.insert((out.is_absolute() ? out : here / out).lexically_normal().string()).second)
             throw UsageError{"two inputs would both write " + out.string()};
-        if (IsOneOf(out, a.inputs)) throw UsageError{"refusing to write over the input " + out.string()};
+        if (IsOneOf(out, inputIds)) throw UsageError{"refusing to write over the input " + out.string()};
     }
     return outs;
 }
@@ -174,16 +190,22 @@ private:
     bool FOn;
 };
 
-// The waveform of a VRF file, or nothing after saying why.
-std::optional<std::vector<std::int16_t>> LoadVrf(const std::string& in)
+// The waveform of a VRF file, or nothing after saying why: at once, or into
+// `said` when given.
+std::optional<std::vector<std::int16_t>> LoadVrf(const std::string& in, std::string* said = nullptr)
 {
     std::vector<std::int16_t> wave(256);
+    std::string why;
     try {
         if (vrf::Load(in, wave.data())) return wave;
-        Warn(in + ": 不正なVRFファイルです");
+        why = in + ": 不正なVRFファイルです";
     } catch (const Exception& e) {
-        Warn(in + ": " + e.what());
+        why = in + ": " + e.what();
     }
+    if (said)
+        *said = why;
+    else
+        Warn(why);
     return std::nullopt;
 }
 
@@ -225,18 +247,71 @@ bool Write(const fs::path& out, F write)
     }
 }
 
+// Every output of a batch is written first and made durable once, at the end.
+int CommitBatch(TAtomicBatch& batch, int status)
+{
+    for (const TAtomicBatch::TFailure& f : batch.Commit()) {
+        Warn(f.message);
+        status = kRefused;
+    }
+    return status;
+}
+
+// Runs work(i, spline) for i in 0..count-1 on every core, each thread with a
+// spline of its own: the previews are the part of an export that costs.
+template <typename F>
+void OnEveryCore(std::size_t count, F work)
+{
+    const std::size_t threads =
+        count < 64 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::atomic<std::size_t> next {0};
+    auto run = [&] {
+        TSpline spline;
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i, spline);
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+    run();
+    for (std::thread& t : pool) t.join();
+}
+
+// The export file of a waveform, as the preview writes it.
+std::vector<std::uint8_t> ExportImageOf(const std::vector<std::int16_t>& wave, TSpline& spline)
+{
+    std::int32_t sound[preview::kSoundValues];
+    preview::InterpolateWave(spline, wave.data(), sound);
+    TWriteWave writer;
+    for (int i = 0; i < preview::kSoundValues; ++i)
+        writer.SetSample(static_cast<std::int16_t>(i), static_cast<std::int16_t>(sound[i]));
+    return writer.ExportImage();
+}
+
 int Export(const Args& a)
 {
     const auto outs = Outputs(a, ".wav");
     Progress progress(a.inputs.size(), a.flags.count("--quiet"));
+    TAtomicBatch batch;
+    // Read, computed and written to its temporary file on every core; what
+    // each says is told afterwards, in the order of the inputs.
+    std::vector<std::string> said(a.inputs.size());
+    OnEveryCore(a.inputs.size(), [&](std::size_t i, TSpline& spline) {
+        const auto wave = LoadVrf(a.inputs[i], &said[i]);
+        if (!wave) return;
+        const auto image = ExportImageOf(*wave, spline);
+        try {
+            batch.Add(outs[i].string(), image.data(), image.size());
+        } catch (const std::exception& e) {
+            said[i] = outs[i].string() + ": " + e.what();
+        }
+    });
     int status = kOk;
     for (std::size_t i = 0; i < a.inputs.size(); ++i) {
         progress.Step(i + 1, a.inputs[i]);
-        const auto wave = LoadVrf(a.inputs[i]);
-        if (!wave || !Write(outs[i], [&](const std::string& path) { Preview(*wave)->writer.SaveToFile(path); }))
-            status = kRefused;
+        if (said[i].empty()) continue;
+        Warn(said[i]);
+        status = kRefused;
     }
-    return status;
+    return CommitBatch(batch, status);
 }
 
 int PreviewCommand(const Args& a)
@@ -257,6 +332,7 @@ int Import(const Args& a)
 {
     const auto outs = Outputs(a, ".vrf");
     Progress progress(a.inputs.size(), a.flags.count("--quiet"));
+    TAtomicBatch batch;
     int status = kOk;
     for (std::size_t i = 0; i < a.inputs.size(); ++i) {
         const std::string& in = a.inputs[i];
@@ -271,7 +347,11 @@ int Import(const Args& a)
             reader.GetWave(values);
             std::int16_t wave[256];
             for (int k = 0; k < 256; ++k) wave[k] = SampleFromResampled(values[k]);
-            if (!Write(outs[i], [&](const std::string& path) { vrf::Save(path, wave); })) status = kRefused;
+            if (!Write(outs[i], [&](const std::string& path) {
+                    const auto bytes = vrf::Encode(wave);
+                    batch.Add(path, bytes.data(), bytes.size());
+                }))
+                status = kRefused;
         } catch (const std::bad_alloc&) {
             Warn(in + ": メモリが不足しています");
             status = kRefused;
@@ -280,7 +360,7 @@ int Import(const Args& a)
             status = kRefused;
         }
     }
-    return status;
+    return CommitBatch(batch, status);
 }
 
 std::string Shortest(double v)
@@ -334,7 +414,7 @@ int Render(const Args& a)
     if (strip && a.options.count("--scroll")) throw UsageError{"--scroll goes with --view"};
     const int scroll = Number(a, "--scroll", 0, 0, waveview::kMaxScroll);
     const fs::path out = a.options.at(view ? "--view" : "--spectrum");
-    if (IsOneOf(out, a.inputs)) throw UsageError{"refusing to write over the input " + out.string()};
+    if (IsOneOf(out, FileIdsOf(a.inputs))) throw UsageError{"refusing to write over the input " + out.string()};
     const auto wave = LoadVrf(a.inputs[0]);
     if (!wave) return kRefused;
     if (view) {

@@ -135,6 +135,38 @@ TEST_F(CliFixture, BatchWritesTheGoodOnesAndNamesTheBadOne)
     EXPECT_EQ(ReadAll(dir / "out" / "a.vrf"), std::vector<std::uint8_t>(256, 2));
 }
 
+// One output on a small file system that is full: that output fails with the
+// system's reason and keeps its old file; the outputs before and after it are
+// written. The file system is a tmpfs in a mount namespace of the command's own.
+TEST_F(CliFixture, ExportOntoAFullFileSystemFailsThatOutputOnly)
+{
+    for (int i = 0; i < 256; ++i) wave()[i] = static_cast<std::int16_t>(i % 100 - 50);
+    const fs::path a = SaveVrf("a.vrf"), c = SaveVrf("c.vrf");
+    const fs::path full = dir / "full";
+    fs::create_directories(full);
+    form->PlayPreview();
+    const auto expected = ReadAll(fs::path(GetAppDir()) / "InportThis.wav");
+
+    // 8 KiB is two pages: the input and the old output fill them.
+    const std::string script =
+        "set -e; mount -t tmpfs -o size=8k tmpfs \"$1\"; cp \"$2\" \"$1/b.vrf\"; printf old > \"$1/b.wav\"; "
+        "set +e; \"$3\" export \"$4\" \"$1/b.vrf\" \"$5\" 2> \"$6/err.txt\"; echo $? > \"$6/status.txt\"; "
+        "cp \"$1/b.wav\" \"$6/b-after.wav\"; ls -A \"$1\" > \"$6/full-list.txt\"";
+    const std::string command = "unshare -rm sh -c '" + script + "' sh '" + full.string() + "' '" + a.string() + "' '" +
+                                MORLIX_CLI + "' '" + a.string() + "' '" + c.string() + "' '" + dir.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "a private tmpfs could not be had";
+
+    auto text = [&](const char* name) { const auto b = ReadAll(dir / name); return std::string(b.begin(), b.end()); };
+    EXPECT_EQ(text("status.txt"), "1\n");
+    const std::string err = text("err.txt");
+    EXPECT_NE(err.find((full / "b.wav").string()), std::string::npos) << err;
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    EXPECT_EQ(text("b-after.wav"), "old");
+    EXPECT_EQ(text("full-list.txt"), "b.vrf\nb.wav\n") << "no temporary file is left behind";
+    EXPECT_EQ(ReadAll(dir / "a.wav"), expected);
+    EXPECT_EQ(ReadAll(dir / "c.wav"), expected);
+}
+
 TEST_F(CliFixture, RenderedPicturesAreTheWindowsPixels)
 {
     for (int k = 0; k < 256; ++k) wave()[k] = static_cast<std::int16_t>((k * 53) % 256 - 128);

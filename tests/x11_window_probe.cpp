@@ -116,6 +116,9 @@ int main(int argc, char** argv)
     }
     Display* d = XOpenDisplay(nullptr);
     if (!d) return Fail("no X display", child);
+    // Windows come and go while we look at them (a box that closes): a query
+    // about one that is gone just fails.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
     Window w = 0;
     XWindowAttributes attr {};

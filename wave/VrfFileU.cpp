@@ -14,11 +14,17 @@ bool Load(const std::string& fileName, std::int16_t* wave)
     return true;
 }
 
+std::array<std::uint8_t, kSize> Encode(const std::int16_t* wave)
+{
+    std::array<std::uint8_t, kSize> bytes;
+    for (int i = 0; i < kSize; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(wave[i] & 0xFF);
+    return bytes;
+}
+
 void Save(const std::string& fileName, const std::int16_t* wave)
 {
-    std::uint8_t bytes[kSize];
-    for (int i = 0; i < kSize; ++i) bytes[i] = static_cast<std::uint8_t>(wave[i] & 0xFF);
-    WriteFileAtomically(fileName, bytes, kSize);
+    const auto bytes = Encode(wave);
+    WriteFileAtomically(fileName, bytes.data(), bytes.size());
 }
 
 std::string ForceExtension(const std::string& fileName)

@@ -2,6 +2,7 @@
 // byte, nothing else.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,9 @@ constexpr int kSize = 256;
 // not exactly 256 bytes. Throws EFOpenError when it cannot be opened and
 // EInOutError when reading fails or comes up short.
 bool Load(const std::string& fileName, std::int16_t* wave);
+
+// The file's 256 bytes: the low byte of each sample.
+std::array<std::uint8_t, kSize> Encode(const std::int16_t* wave);
 
 // Replaces the file atomically with the low byte of each sample. Throws
 // EFCreateError naming the file when it cannot be created, EInOutError when
