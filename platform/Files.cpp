@@ -18,18 +18,23 @@ std::string SystemError(const std::string& what, const std::string& fileName)
 {
     return what + " " + fileName + ": " + std::strerror(errno);
 }
+
+// The reason alone, for an error that is shown in other words.
+std::string Reason(const std::string& systemError) { return systemError.substr(systemError.rfind(": ") + 2); }
 }  // namespace
 
 TReadFile::TReadFile(const std::string& fileName, bool lockAgainstWriters) : FName(fileName)
 {
     FFd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (FFd < 0) throw EFOpenError(fileName, std::strerror(errno));
     struct stat st {};
     // A folder opens on Linux but cannot be read as a file.
-    if (FFd >= 0 && (::fstat(FFd, &st) != 0 || S_ISDIR(st.st_mode))) {
+    if (::fstat(FFd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const std::string reason = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno);
         ::close(FFd);
         FFd = -1;
+        throw EFOpenError(fileName, reason);
     }
-    if (FFd < 0) throw EFOpenError(fileName);
     FSize = static_cast<std::int64_t>(st.st_size);
     if (lockAgainstWriters) ::flock(FFd, LOCK_SH | LOCK_NB);  // best effort
 }
@@ -90,7 +95,10 @@ bool SyncPath(const std::string& path, bool wholeFileSystem)
 
 void SyncFolder(const std::string& folder, const std::string& fileName, const TFileTrace& trace)
 {
-    if (!SyncPath(folder, false)) throw EInOutError(SystemError("書き込みエラー", fileName));
+    if (!SyncPath(folder, false)) {
+        const std::string message = SystemError("書き込みエラー", fileName);
+        throw EInOutError(message, Reason(message));
+    }
     Trace(trace, TFileStep::FolderSynced, folder);
 }
 
@@ -134,11 +142,11 @@ TAtomicBatch::TPending WriteTemporary(const std::string& fileName, const void* d
         }
         exists = ::stat(target.c_str(), &st) == 0;
     }
-    if (exists && S_ISDIR(st.st_mode)) throw EFCreateError(fileName);
+    if (exists && S_ISDIR(st.st_mode)) throw EFCreateError(fileName, std::strerror(EISDIR));
     // A new file gets the usual mode; a replaced one keeps its own.
     std::string tmp;
     const int fd = CreateTemporary(target, exists ? st.st_mode & 07777 : 0666, tmp);
-    if (fd < 0) throw EFCreateError(fileName);
+    if (fd < 0) throw EFCreateError(fileName, std::strerror(errno));
     if (exists && (st.st_mode & 07777 & CreationMask()) != 0) ::fchmod(fd, st.st_mode & 07777);
 
     bool open = true;
@@ -146,7 +154,7 @@ TAtomicBatch::TPending WriteTemporary(const std::string& fileName, const void* d
         const std::string message = SystemError("書き込みエラー", fileName);
         if (open) ::close(fd);
         ::unlink(tmp.c_str());
-        throw EInOutError(message);
+        throw EInOutError(message, Reason(message));
     };
     const auto* p = static_cast<const char*>(data);
     std::size_t done = 0;
@@ -171,7 +179,7 @@ void Rename(const TAtomicBatch::TPending& p, const TFileTrace& trace)
     if (::rename(p.temporary.c_str(), p.target.c_str()) != 0) {
         const std::string message = SystemError("書き込みエラー", p.fileName);
         ::unlink(p.temporary.c_str());
-        throw EInOutError(message);
+        throw EInOutError(message, Reason(message));
     }
     Trace(trace, TFileStep::Renamed, p.target);
 }

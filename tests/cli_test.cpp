@@ -223,6 +223,16 @@ TEST_F(CliFixture, UsageErrorsAndOwnInputsAreRefused)
         {{"export", "--help"}, 0},
         {{"--help"}, 0},
         {{"export", (dir / "nothing.vrf").string()}, 1},
+        {{"export", in.string(), "-o", (dir / "x.wav").string(), "-o", (dir / "y.wav").string()}, 2},
+        {{"generate", "sine"}, 2},
+        {{"generate", "blob", "-o", (dir / "x.vrf").string()}, 2},
+        {{"generate", "sine", "--amplitude", "128", "-o", (dir / "x.vrf").string()}, 2},
+        {{"generate", "square", "--duty", "1", "-o", (dir / "x.vrf").string()}, 2},
+        {{"generate", "sine", "--seed", "3", "-o", (dir / "x.vrf").string()}, 2},
+        {{"harmonics", "1:1 200:1", "-o", (dir / "x.vrf").string()}, 2},
+        {{"harmonics", "1:0", "-o", (dir / "x.vrf").string()}, 2},
+        {{"generate", "--help"}, 0},
+        {{"generate", "saw", "-o", (dir / "no/such/x.vrf").string()}, 1},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -231,6 +241,24 @@ TEST_F(CliFixture, UsageErrorsAndOwnInputsAreRefused)
     }
     EXPECT_EQ(ReadAll(in), before);
     EXPECT_FALSE(fs::exists(dir / "x.wav"));
+    EXPECT_FALSE(fs::exists(dir / "x.vrf"));
+
+    // A failure names the file and the system's reason.
+    const Result r = Cli({"generate", "saw", "-o", (dir / "no/such/x.vrf").string()}, dir);
+    EXPECT_NE(r.err.find((dir / "no/such/x.vrf").string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+}
+
+TEST_F(CliFixture, GenerateAndHarmonicsWriteWaveforms)
+{
+    ASSERT_EQ(Cli({"generate", "triangle", "--amplitude", "100", "-o", (dir / "t.vrf").string()}, dir).status, 0);
+    const auto t = ReadAll(dir / "t.vrf");
+    ASSERT_EQ(t.size(), 256u);
+    EXPECT_EQ(static_cast<std::int8_t>(t[64]), 100);
+    EXPECT_EQ(static_cast<std::int8_t>(t[192]), -100);
+    ASSERT_EQ(Cli({"harmonics", "1:1", "-o", (dir / "h.vrf").string()}, dir).status, 0);
+    ASSERT_EQ(Cli({"generate", "sine", "-o", (dir / "s.vrf").string()}, dir).status, 0);
+    EXPECT_EQ(ReadAll(dir / "h.vrf"), ReadAll(dir / "s.vrf"));
 }
 
 }  // namespace

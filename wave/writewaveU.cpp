@@ -131,7 +131,7 @@ void TWriteWave::SaveToFile(const std::string& FileName)
     const std::vector<std::uint8_t> image = ExportImage();
     try {
         WriteFileAtomically(FileName, image.data(), image.size());
-    } catch (const EInOutError&) {
-        throw EFCreateError(FileName);
+    } catch (const EInOutError& e) {
+        throw EFCreateError(FileName, e.Reason());
     }
 }
