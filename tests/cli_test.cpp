@@ -9,6 +9,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +167,34 @@ TEST_F(CliFixture, ExportOntoAFullFileSystemFailsThatOutputOnly)
     EXPECT_EQ(text("full-list.txt"), "b.vrf\nb.wav\n") << "no temporary file is left behind";
     EXPECT_EQ(ReadAll(dir / "a.wav"), expected);
     EXPECT_EQ(ReadAll(dir / "c.wav"), expected);
+}
+
+TEST_F(CliFixture, ExtractPrintsTheFrequencyAndNamesWhatItRefuses)
+{
+    // A 440 Hz tone as a plain 16-bit file: 2 s at 44100 Hz.
+    std::vector<std::int16_t> tone(88200);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<std::int16_t>(std::lround(20000 * std::sin(2 * M_PI * 440 * static_cast<double>(i) / 44100)));
+    WriteFile((dir / "tone.wav").string(), MakeWave(tone));
+    const Result r = Cli({"extract", (dir / "tone.wav").string(), "-o", (dir / "tone.vrf").string()}, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    double hz = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "%lf Hz", &hz), 1) << r.out;
+    EXPECT_NEAR(hz, 440, 0.44);
+    const auto cycle = ReadAll(dir / "tone.vrf");
+    ASSERT_EQ(cycle.size(), 256u);
+    EXPECT_EQ(static_cast<std::int8_t>(cycle[64]), 78) << "20000 div 256, a quarter period on";
+
+    WriteFile((dir / "quiet.wav").string(), MakeWave(std::vector<std::int16_t>(44100, 0)));
+    const Result silent = Cli({"extract", (dir / "quiet.wav").string(), "-o", (dir / "q.vrf").string()}, dir);
+    EXPECT_EQ(silent.status, 1);
+    EXPECT_NE(silent.err.find((dir / "quiet.wav").string() + ": it is silent"), std::string::npos) << silent.err;
+    const Result missing = Cli({"extract", (dir / "none.flac").string(), "-o", (dir / "q.vrf").string()}, dir);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find((dir / "none.flac").string() + ": cannot read it: "), std::string::npos) << missing.err;
+    EXPECT_FALSE(fs::exists(dir / "q.vrf"));
+    EXPECT_EQ(Cli({"extract", (dir / "tone.wav").string(), "-o", (dir / "tone.wav").string()}, dir).status, 2);
+    EXPECT_EQ(Cli({"extract", (dir / "tone.wav").string(), "-o", (dir / "x.vrf").string(), "--frequency", "0"}, dir).status, 2);
 }
 
 TEST_F(CliFixture, RenderedPicturesAreTheWindowsPixels)
