@@ -21,7 +21,7 @@ int Run(const Args& a)
         try {
             batch.Add(outs[i].string(), image.data(), image.size());
         } catch (const std::exception& e) {
-            said[i] = outs[i].string() + ": " + e.what();
+            said[i] = outs[i].string() + ": " + Describe(e);
         }
     });
     int status = kOk;
@@ -40,9 +40,9 @@ extern const TCommand kExport = {
     "export",
     "export    IN.vrf... [-o OUT.wav | -d DIR]   the 1024-sample file a preview writes as InportThis.wav",
     "usage: morlix-cli export IN.vrf... [-o OUT.wav | -d DIR] [--quiet]\n"
-     "Writes the 2092-byte WAVE file (1024 samples, 44100 Hz, 16 bits, mono) that a preview of the\n"
-     "waveform writes as InportThis.wav. -o names the file for one input; -d writes DIR/NAME.wav for\n"
-     "each; without either, NAME.wav goes beside each input.\n",
+    "Writes the 2092-byte WAVE file (1024 samples, 44100 Hz, 16 bits, mono) that a preview of the\n"
+    "waveform writes as InportThis.wav. -o names the file for one input; -d writes DIR/NAME.wav for\n"
+    "each; without either, NAME.wav goes beside each input.\n",
     {"-o", "-d"},
     {"--quiet"},
     Run,

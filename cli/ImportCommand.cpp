@@ -35,7 +35,7 @@ int Run(const Args& a)
             Warn(in + ": メモリが不足しています");
             status = kRefused;
         } catch (const Exception& e) {
-            Warn(in + ": " + e.what());
+            Warn(in + ": " + Describe(e));
             status = kRefused;
         }
     }
@@ -48,8 +48,8 @@ extern const TCommand kImport = {
     "import",
     "import    IN.wav... [-o OUT.vrf | -d DIR]   a WAVE file imported as the window does, saved as VRF",
     "usage: morlix-cli import IN.wav... [-o OUT.vrf | -d DIR] [--quiet]\n"
-     "Imports mono 16-bit PCM WAVE files as the window's import does and saves each as a VRF file.\n"
-     "A refused file is named with its message, gets no output, and makes the exit status 1.\n",
+    "Imports mono 16-bit PCM WAVE files as the window's import does and saves each as a VRF file.\n"
+    "A refused file is named with its message, gets no output, and makes the exit status 1.\n",
     {"-o", "-d"},
     {"--quiet"},
     Run,

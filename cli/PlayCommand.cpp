@@ -32,7 +32,7 @@ extern const TCommand kPlay = {
     "play",
     "play      IN.vrf [--volume N]               plays the preview second and waits for its end",
     "usage: morlix-cli play IN.vrf [--volume N]\n"
-     "Plays the preview second through the sound service and waits until it has played.\n",
+    "Plays the preview second through the sound service and waits until it has played.\n",
     {"--volume"},
     {},
     Run,

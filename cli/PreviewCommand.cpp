@@ -25,7 +25,7 @@ extern const TCommand kPreview = {
     "preview",
     "preview   IN.vrf -o OUT.wav [--volume N]    the one-second image the preview plays (N 0..100, 80)",
     "usage: morlix-cli preview IN.vrf -o OUT.wav [--volume N]\n"
-     "Writes the one-second 44100 Hz preview image exactly as it is played, at volume N (0..100, 80).\n",
+    "Writes the one-second 44100 Hz preview image exactly as it is played, at volume N (0..100, 80).\n",
     {"-o", "--volume"},
     {},
     Run,

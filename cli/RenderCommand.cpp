@@ -62,8 +62,8 @@ extern const TCommand kRender = {
     "render",
     "render    IN.vrf --view OUT.png [--scroll P] | --spectrum OUT.png",
     "usage: morlix-cli render IN.vrf --view OUT.png [--scroll P]\n"
-     "       morlix-cli render IN.vrf --spectrum OUT.png\n"
-     "Draws the wave view (513 x 257, scroll position P 0..128) or the spectrum strip (513 x 97) as a PNG.\n",
+    "       morlix-cli render IN.vrf --spectrum OUT.png\n"
+    "Draws the wave view (513 x 257, scroll position P 0..128) or the spectrum strip (513 x 97) as a PNG.\n",
     {"--view", "--spectrum", "--scroll"},
     {},
     Run,

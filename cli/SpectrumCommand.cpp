@@ -38,7 +38,7 @@ extern const TCommand kSpectrum = {
     "spectrum",
     "spectrum  IN.vrf [--csv]                    harmonic, power and bar height of harmonics 1..64",
     "usage: morlix-cli spectrum IN.vrf [--csv]\n"
-     "Prints harmonic number, power and bar height for harmonics 1..64 of the previewed sound.\n",
+    "Prints harmonic number, power and bar height for harmonics 1..64 of the previewed sound.\n",
     {},
     {"--csv"},
     Run,

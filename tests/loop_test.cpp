@@ -4,6 +4,7 @@
 // boundaries. Free of Qt, so that it also runs under ThreadSanitizer.
 #include "app/PreviewU.h"
 #include "platform/SoundService.h"
+#include "DiskAudio.h"
 #include "wave/writewaveU.h"
 
 #include <gtest/gtest.h>
@@ -23,16 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using TPeriodSamples = std::vector<std::int16_t>;
 
-std::vector<std::int16_t> ReadSamples(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(f), {}};
-    std::vector<std::int16_t> s(bytes.size() / 2);
-    for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                         static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    return s;
-}
 
 // A waveform whose period has no zero sample, so silence is never content.
 TPeriodSamples Period(TSpline& spline, int seed, int volume)

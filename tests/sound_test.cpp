@@ -3,6 +3,7 @@
 #include "FormProbe.h"
 #include "app/PreviewU.h"
 #include "platform/SoundService.h"
+#include "DiskAudio.h"
 
 #include <QTest>
 
@@ -21,16 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::int16_t> ReadSamples(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(f), {}};
-    std::vector<std::int16_t> s(bytes.size() / 2);
-    for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                         static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    return s;
-}
 
 // The second the preview plays, from the block it built.
 std::vector<std::int16_t> PlayedSecond(const TForm1& form)
