@@ -51,3 +51,5 @@ private:
     // sign * (m + a fraction below its last bit when `sticky`) * 2^e, rounded.
     static TSoftExtended Round(bool sign, std::int64_t e, TWideUnsigned m, bool sticky);
 };
+
+#include "SoftExtendedImpl.h"

@@ -21,11 +21,11 @@ void TSpline::SetPoints(const double* values, std::int32_t highIndex)
         FCapacity = n;
     }
     FCount = n;
-    spline_detail::Build<long double>(values, n, FValues.get(), FSecondDeriv.get(), FWork.get());
+    spline_detail::Build<TExtended>(values, n, FValues.get(), FSecondDeriv.get(), FWork.get());
 }
 
 double TSpline::Interpolate(double x) const
 {
     if (FCount < 3) throw std::logic_error("TSpline::Interpolate called before SetPoints");
-    return spline_detail::Evaluate<long double>(FValues.get(), FSecondDeriv.get(), FCount, x);
+    return spline_detail::Evaluate<TExtended>(FValues.get(), FSecondDeriv.get(), FCount, x);
 }

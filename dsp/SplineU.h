@@ -1,19 +1,15 @@
 // Natural cubic spline through equally spaced values (knots at 0, 1, ..., N-1).
 //
-// Every formula runs with `long double` intermediates and rounds to `double`
-// only where a value is stored. The callers truncate the result toward zero,
+// Every formula runs with extended-precision intermediates (TExtended) and
+// rounds to `double` only where a value is stored. The callers truncate the result toward zero,
 // and only this keeps the knot values exact: in plain double about one knot
 // in five comes back a hair toward zero.
 #pragma once
 
 #include "DoubleArray.h"
+#include "ExtendedU.h"
 
-#include <cfloat>
 #include <cstdint>
-
-static_assert(LDBL_MANT_DIG >= 64,
-              "MORLIX needs an extended long double (64-bit significand); "
-              "this compiler's long double would silently change the results");
 
 namespace spline_detail {
 

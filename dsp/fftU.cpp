@@ -1,12 +1,23 @@
 #include "fftU.h"
 
+#include "fftDetail.h"
+
 #include <cmath>
 
-namespace {
-using Ext = long double;
+static_assert(TFFT::N == fft_detail::N);
 
-inline double Round(Ext v) { return static_cast<double>(v); }
-}  // namespace
+// The one value the table takes from the mathematical library: sin(pi / N),
+// rounded to a double where it is stored. The portable path has the very
+// double that the x87's sine gives (a test compares the two on x86).
+double TFFT::SinPiOverN()
+{
+#ifdef MORLIX_EXTENDED_IS_SOFT
+    return 0x1.921f8becca4bap-9;
+#else
+    const long double pi = 3.141592653589793238462643383279502884L;
+    return static_cast<double>(std::sin(pi / N));
+#endif
+}
 
 TFFT::TFFT()
 {
@@ -14,31 +25,7 @@ TFFT::TFFT()
     MakeBitRev();
 }
 
-// One sine, two square roots, then a recurrence and mirrored copies.
-void TFFT::MakeSinTable()
-{
-    double* T = FSinTable;
-    const Ext pi = 3.141592653589793238462643383279502884L;
-    double t = Round(std::sin(pi / N));
-    double dc = Round(Ext(2) * t * t);
-    double ds = Round(std::sqrt(Ext(dc) * (Ext(2) - dc)));
-    t = Round(Ext(2) * dc);
-    double c = 1.0;
-    T[N / 4] = 1.0;
-    double s = 0.0;
-    T[0] = 0.0;
-    for (std::int32_t i = 1; i <= N / 8 - 1; ++i) {
-        c = Round(Ext(c) - dc);
-        dc = Round(Ext(dc) + Ext(t) * c);
-        s = Round(Ext(s) + ds);
-        ds = Round(Ext(ds) - Ext(t) * s);
-        T[i] = s;
-        T[N / 4 - i] = c;
-    }
-    T[N / 8] = Round(std::sqrt(0.5L));
-    for (std::int32_t i = 0; i <= N / 4 - 1; ++i) T[N / 2 - i] = T[i];
-    for (std::int32_t i = 0; i <= N / 2 + N / 4 - 1; ++i) T[N / 2 + i] = -T[i];
-}
+void TFFT::MakeSinTable() { fft_detail::MakeSinTable<TExtended>(FSinTable, SinPiOverN()); }
 
 void TFFT::MakeBitRev()
 {
@@ -56,47 +43,6 @@ void TFFT::MakeBitRev()
     }
 }
 
-void TFFT::Transform(bool inverse)
-{
-    for (std::int32_t i = 0; i < N; ++i) {
-        const std::int32_t j = FBitRev[i];
-        if (i < j) {
-            const double tr = Re[i]; Re[i] = Re[j]; Re[j] = tr;
-            const double ti = Im[i]; Im[i] = Im[j]; Im[j] = ti;
-        }
-    }
-    for (std::int32_t k = 1; k <= N / 2; k *= 2) {
-        const std::int32_t k2 = 2 * k;
-        const std::int32_t d = N / k2;
-        std::int32_t h = 0;
-        for (std::int32_t j = 0; j < k; ++j) {
-            const double c = FSinTable[h + N / 4];
-            const double s = inverse ? -FSinTable[h] : FSinTable[h];
-            for (std::int32_t i = j; i < N; i += k2) {
-                const std::int32_t ik = i + k;
-                const double dx = Round(Ext(s) * Im[ik] + Ext(c) * Re[ik]);
-                const double dy = Round(Ext(c) * Im[ik] - Ext(s) * Re[ik]);
-                Re[ik] = Round(Ext(Re[i]) - dx);
-                Re[i] = Round(Ext(Re[i]) + dx);
-                Im[ik] = Round(Ext(Im[i]) - dy);
-                Im[i] = Round(Ext(Im[i]) + dy);
-            }
-            h += d;
-        }
-    }
-    if (!inverse) {
-        const double f = Round(Ext(1) / N);
-        for (std::int32_t i = 0; i < N; ++i) {
-            Re[i] = Round(Ext(Re[i]) * f);
-            Im[i] = Round(Ext(Im[i]) * f);
-        }
-    }
-}
+void TFFT::Transform(bool inverse) { fft_detail::Transform<TExtended>(Re, Im, FSinTable, FBitRev, inverse); }
 
-void TFFT::CalcPower()
-{
-    for (std::int32_t i = 0; i <= N / 2 - 1; ++i) {
-        const Ext r = Re[N - i], m = Im[N - i];
-        Power[i] = Round(Ext(2) * (r * r + m * m));
-    }
-}
+void TFFT::CalcPower() { fft_detail::CalcPower<TExtended>(Re, Im, Power); }

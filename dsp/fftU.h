@@ -1,15 +1,13 @@
 // 1024-point complex radix-2 FFT on two public arrays, plus a power spectrum.
 //
 // Tables and arrays live inside the object; a transform allocates nothing.
-// As in the spline, intermediates are `long double` and every stored value is
-// rounded to `double`.
+// As in the spline, intermediates are extended (TExtended) and every stored
+// value is rounded to `double`.
 #pragma once
 
-#include <cfloat>
-#include <cstdint>
+#include "ExtendedU.h"
 
-static_assert(LDBL_MANT_DIG >= 64,
-              "MORLIX needs an extended long double (64-bit significand)");
+#include <cstdint>
 
 class TFFT {
 public:
@@ -27,6 +25,8 @@ public:
     void CalcPower();
 
     const double* SinTable() const { return FSinTable; }
+    // sin(pi / N) as stored: from the x87's sine, or the same double given.
+    static double SinPiOverN();
     const std::int32_t* BitRev() const { return FBitRev; }
 
     double Re[N + 1] = {};

@@ -22,6 +22,9 @@ cmake --build build-fuzz -j "$jobs"
 cmake -S . -B build-tsan -G Ninja -DMORLIX_TSAN=ON >/dev/null
 cmake --build build-tsan -j "$jobs"
 
+cmake -S . -B build-soft -G Ninja -DMORLIX_SOFT_EXTENDED=ON -DMORLIX_NUMERIC_ONLY=ON >/dev/null
+cmake --build build-soft -j "$jobs"
+
 echo "== fuzzing the WAVE import for 60 s"
 corpus=build-fuzz/corpus
 mkdir -p "$corpus"
@@ -31,6 +34,17 @@ build-fuzz/fuzz/readwave_fuzz -max_total_time=60 -max_len=16384 -timeout=10 -rss
 
 echo "== the sound loop's hand-over under ThreadSanitizer"
 ctest --test-dir build-tsan --output-on-failure
+
+echo "== the portable extended arithmetic: no x87 in it, its tests, the native build's very digests"
+scripts/check-no-x87.sh build-soft/libmorlix_dsp.a build-soft/libmorlix_wave.a build-soft/libmorlix_preview.a
+if scripts/check-no-x87.sh build-test/libmorlix_dsp.a >/dev/null; then
+  echo "the x87 check sees no x87 in the native build either: it is broken"; exit 1
+fi
+ctest --test-dir build-soft --output-on-failure -j "$jobs"
+build-test/tests/numeric_digest > build-soft/native-digest.txt
+build-soft/tests/numeric/numeric_digest > build-soft/portable-digest.txt
+diff build-soft/native-digest.txt build-soft/portable-digest.txt
+cat build-soft/portable-digest.txt
 
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \

@@ -96,7 +96,7 @@ TEST(Spline, PreviewKnotsComeBackExactly)
         s.SetPoints(knots.data(), 255);
         for (int k = 0; k < 256; ++k) ASSERT_EQ(s.Interpolate(k), knots[k]) << "knot " << k;
     }
-    EXPECT_EQ(InexactKnots<long double>(), 0);
+    EXPECT_EQ(InexactKnots<TExtended>(), 0);
 }
 
 // The same steps in plain double lose knots: the test above can tell.

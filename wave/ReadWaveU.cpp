@@ -1,5 +1,7 @@
 #include "ReadWaveU.h"
 
+#include "dsp/ExtendedU.h"
+
 #include "dsp/DoubleArray.h"
 #include "dsp/SplineU.h"
 #include "platform/Files.h"
@@ -73,7 +75,7 @@ bool TReadWave::LoadFromFile(const std::string& FileName)
     TSpline spline;
     spline.SetPoints(samples.get(), static_cast<std::int32_t>(count - 1));
     for (int i = 0; i < 256; ++i) {
-        const double x = static_cast<double>((static_cast<long double>(count) / 256) * i);
+        const double x = static_cast<double>((TExtended(static_cast<double>(count)) / TExtended(256)) * TExtended(i));
         const double v = std::clamp(spline.Interpolate(x), -32768.0, 32767.0);
         FResampled[i] = static_cast<std::int32_t>(v);  // toward zero
     }

@@ -1,4 +1,5 @@
-#include "SoftExtendedU.h"
+// The operations, inline: they run millions of times in a preview.
+#pragma once
 
 #include <algorithm>
 #include <bit>
@@ -7,11 +8,10 @@
 #include <stdexcept>
 #include <utility>
 
-using u128 = TWideUnsigned;
 
-namespace {
+namespace soft_extended_detail {
 
-int TopBit(u128 m)
+inline int TopBit(TWideUnsigned m)
 {
     const auto high = static_cast<std::uint64_t>(m >> 64);
     return high ? 127 - std::countl_zero(high) : 63 - std::countl_zero(static_cast<std::uint64_t>(m));
@@ -19,21 +19,21 @@ int TopBit(u128 m)
 
 // m >> shift, rounded to nearest, ties to even; `sticky` says that a part
 // below m's last bit is not zero.
-u128 ShiftRounded(u128 m, int shift, bool sticky)
+inline TWideUnsigned ShiftRounded(TWideUnsigned m, int shift, bool sticky)
 {
     if (shift <= 0) return m << -shift;
     if (shift > 128) return 0;  // below half of the last place
     if (shift == 128) return (m >> 127) && ((m << 1) != 0 || sticky) ? 1 : 0;
-    const u128 q = m >> shift;
-    const u128 rest = m & ((u128(1) << shift) - 1);
-    const u128 half = u128(1) << (shift - 1);
+    const TWideUnsigned q = m >> shift;
+    const TWideUnsigned rest = m & ((TWideUnsigned(1) << shift) - 1);
+    const TWideUnsigned half = TWideUnsigned(1) << (shift - 1);
     const bool up = rest > half || (rest == half && (sticky || (q & 1)));
     return q + (up ? 1 : 0);
 }
 
-}  // namespace
+}  // namespace soft_extended_detail
 
-TSoftExtended TSoftExtended::FromParts(bool sign, std::int32_t exp, std::uint64_t mant)
+inline TSoftExtended TSoftExtended::FromParts(bool sign, std::int32_t exp, std::uint64_t mant)
 {
     TSoftExtended r;
     r.Sign = sign;
@@ -42,7 +42,7 @@ TSoftExtended TSoftExtended::FromParts(bool sign, std::int32_t exp, std::uint64_
     return r;
 }
 
-TSoftExtended::TSoftExtended(double v)
+inline TSoftExtended::TSoftExtended(double v)
 {
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
@@ -59,27 +59,27 @@ TSoftExtended::TSoftExtended(double v)
     Exp = e - (52 - lead);
 }
 
-TSoftExtended TSoftExtended::Round(bool sign, std::int64_t e, u128 m, bool sticky)
+inline TSoftExtended TSoftExtended::Round(bool sign, std::int64_t e, TWideUnsigned m, bool sticky)
 {
     if (m == 0) return FromParts(sign, 0, 0);
     // The exponent of the leading bit, and where the last kept bit falls.
-    const std::int64_t lead = e + TopBit(m);
+    const std::int64_t lead = e + soft_extended_detail::TopBit(m);
     std::int64_t last = lead - 63;
     if (lead < kMinExp) last = std::int64_t(kMinExp) - 63;  // a denormal keeps fewer bits
-    u128 q = ShiftRounded(m, static_cast<int>(std::min<std::int64_t>(last - e, 200)), sticky);
+    TWideUnsigned q = soft_extended_detail::ShiftRounded(m, static_cast<int>(std::min<std::int64_t>(last - e, 200)), sticky);
     if (q >> 64) {  // rounding carried into a new bit
         q >>= 1;
         ++last;
     }
     if (q == 0) return FromParts(sign, 0, 0);
-    const std::int64_t top = last + TopBit(q);
+    const std::int64_t top = last + soft_extended_detail::TopBit(q);
     if (top > kMaxExp) throw std::overflow_error("extended overflow");
     // Normal numbers carry their exponent; denormals stay at the smallest.
-    const std::int64_t exp = TopBit(q) == 63 ? top : kMinExp;
+    const std::int64_t exp = soft_extended_detail::TopBit(q) == 63 ? top : kMinExp;
     return FromParts(sign, static_cast<std::int32_t>(exp), static_cast<std::uint64_t>(q));
 }
 
-TSoftExtended operator+(const TSoftExtended& a0, const TSoftExtended& b0)
+inline TSoftExtended operator+(const TSoftExtended& a0, const TSoftExtended& b0)
 {
     if (a0.IsZero()) return b0.IsZero() ? TSoftExtended::FromParts(a0.Sign && b0.Sign, 0, 0) : b0;
     if (b0.IsZero()) return a0;
@@ -87,13 +87,13 @@ TSoftExtended operator+(const TSoftExtended& a0, const TSoftExtended& b0)
     std::int64_t ea = std::int64_t(a0.Exp) - 63, eb = std::int64_t(b0.Exp) - 63;
     const TSoftExtended* a = &a0;
     const TSoftExtended* b = &b0;
-    const auto magnitude = [](const TSoftExtended& x, std::int64_t e) { return e + TopBit(x.Mant); };
+    const auto magnitude = [](const TSoftExtended& x, std::int64_t e) { return e + soft_extended_detail::TopBit(x.Mant); };
     if (magnitude(b0, eb) > magnitude(a0, ea) || (magnitude(b0, eb) == magnitude(a0, ea) && b0.Mant > a0.Mant)) {
         std::swap(a, b);
         std::swap(ea, eb);
     }
     // 62 guard bits below each; the smaller one shifted into line.
-    u128 ma = u128(a->Mant) << 62, mb = u128(b->Mant) << 62;
+    TWideUnsigned ma = TWideUnsigned(a->Mant) << 62, mb = TWideUnsigned(b->Mant) << 62;
     const std::int64_t e = ea - 62;
     const std::int64_t d = ea - eb;
     bool sticky = false;
@@ -101,64 +101,64 @@ TSoftExtended operator+(const TSoftExtended& a0, const TSoftExtended& b0)
         sticky = mb != 0;
         mb = 0;
     } else if (d > 0) {
-        sticky = (mb & ((u128(1) << d) - 1)) != 0;
+        sticky = (mb & ((TWideUnsigned(1) << d) - 1)) != 0;
         mb >>= d;
     } else if (d < 0) {  // a denormal against a larger exponent
         ma <<= -d;
         return TSoftExtended::Round(a->Sign, e - d, a->Sign == b->Sign ? ma + mb : ma - mb, false);
     }
     if (a->Sign == b->Sign) return TSoftExtended::Round(a->Sign, e, ma + mb, sticky);
-    u128 diff = ma - mb;
+    TWideUnsigned diff = ma - mb;
     if (sticky) --diff;  // the part shifted out lowers the difference below diff
     if (diff == 0 && !sticky) return TSoftExtended::FromParts(false, 0, 0);
     return TSoftExtended::Round(a->Sign, e, diff, sticky);
 }
 
-TSoftExtended operator-(const TSoftExtended& a, const TSoftExtended& b) { return a + (-b); }
+inline TSoftExtended operator-(const TSoftExtended& a, const TSoftExtended& b) { return a + (-b); }
 
-TSoftExtended operator*(const TSoftExtended& a, const TSoftExtended& b)
+inline TSoftExtended operator*(const TSoftExtended& a, const TSoftExtended& b)
 {
     const bool sign = a.Sign != b.Sign;
     if (a.IsZero() || b.IsZero()) return TSoftExtended::FromParts(sign, 0, 0);
-    return TSoftExtended::Round(sign, std::int64_t(a.Exp) - 63 + std::int64_t(b.Exp) - 63, u128(a.Mant) * b.Mant,
+    return TSoftExtended::Round(sign, std::int64_t(a.Exp) - 63 + std::int64_t(b.Exp) - 63, TWideUnsigned(a.Mant) * b.Mant,
                                 false);
 }
 
-namespace {
+namespace soft_extended_detail {
 // The significand moved up to bit 63, with its exponent of the last bit.
-std::pair<std::uint64_t, std::int64_t> Normalised(const TSoftExtended& x)
+inline std::pair<std::uint64_t, std::int64_t> Normalised(const TSoftExtended& x)
 {
     const int up = std::countl_zero(x.Mant);
     return {x.Mant << up, std::int64_t(x.Exp) - 63 - up};
 }
-}  // namespace
+}  // namespace soft_extended_detail
 
-TSoftExtended operator/(const TSoftExtended& a, const TSoftExtended& b)
+inline TSoftExtended operator/(const TSoftExtended& a, const TSoftExtended& b)
 {
     if (b.IsZero()) throw std::domain_error("extended division by zero");
     const bool sign = a.Sign != b.Sign;
     if (a.IsZero()) return TSoftExtended::FromParts(sign, 0, 0);
-    const auto [ma, ea] = Normalised(a);
-    const auto [mb, eb] = Normalised(b);
+    const auto [ma, ea] = soft_extended_detail::Normalised(a);
+    const auto [mb, eb] = soft_extended_detail::Normalised(b);
     // 66 or 67 bits of quotient, and whether anything remains.
-    const u128 n = u128(ma) << 64;
-    u128 q = n / mb;
-    u128 r = n % mb;
+    const TWideUnsigned n = TWideUnsigned(ma) << 64;
+    TWideUnsigned q = n / mb;
+    TWideUnsigned r = n % mb;
     q = (q << 2) | ((r << 2) / mb);
     r = (r << 2) % mb;
     return TSoftExtended::Round(sign, ea - eb - 66, q, r != 0);
 }
 
-TSoftExtended sqrt(const TSoftExtended& a)
+inline TSoftExtended sqrt(const TSoftExtended& a)
 {
     if (a.IsZero()) return a;
     if (a.Sign) throw std::domain_error("extended square root of a negative number");
-    auto [m, e] = Normalised(a);
+    auto [m, e] = soft_extended_detail::Normalised(a);
     // Make the exponent even: the root of M = m << s lies in [2^63, 2^64).
     const int s = ((e - 63) % 2 == 0) ? 63 : 64;
-    u128 rem = u128(m) << s;
-    u128 root = 0;
-    u128 bit = u128(1) << 126;
+    TWideUnsigned rem = TWideUnsigned(m) << s;
+    TWideUnsigned root = 0;
+    TWideUnsigned bit = TWideUnsigned(1) << 126;
     while (bit > rem) bit >>= 2;
     while (bit) {
         if (rem >= root + bit) {
@@ -174,19 +174,19 @@ TSoftExtended sqrt(const TSoftExtended& a)
     return TSoftExtended::Round(false, (e - s) / 2, root, false);
 }
 
-TSoftExtended::operator double() const
+inline TSoftExtended::operator double() const
 {
     if (IsZero()) return Sign ? -0.0 : 0.0;
     const std::int64_t lastBit = std::int64_t(Exp) - 63;
-    const std::int64_t lead = lastBit + TopBit(Mant);
+    const std::int64_t lead = lastBit + soft_extended_detail::TopBit(Mant);
     // A double keeps 53 bits, or fewer below 2^-1022.
     std::int64_t keep = std::max<std::int64_t>(lead - 52, -1074);
-    u128 q = ShiftRounded(Mant, static_cast<int>(std::min<std::int64_t>(keep - lastBit, 200)), false);
+    TWideUnsigned q = soft_extended_detail::ShiftRounded(Mant, static_cast<int>(std::min<std::int64_t>(keep - lastBit, 200)), false);
     if (q >> 53) {
         q >>= 1;
         ++keep;
     }
-    if (q != 0 && keep + TopBit(q) > 1023) throw std::overflow_error("too large for a double");
+    if (q != 0 && keep + soft_extended_detail::TopBit(q) > 1023) throw std::overflow_error("too large for a double");
     // q has at most 53 bits and keep is within a double's range: exact.
     const double v = std::ldexp(static_cast<double>(static_cast<std::uint64_t>(q)), static_cast<int>(keep));
     return Sign ? -v : v;

@@ -1,0 +1,102 @@
+// Prints digests of everything the extended arithmetic decides: previews of
+// random and adversarial waveforms, their spectra, imports of random files of
+// many lengths, and the FFT's table. The native build and the portable build
+// must print the very same lines; the test command compares them.
+#include "app/PreviewU.h"
+#include "dsp/fftU.h"
+#include "wave/ReadWaveU.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct TDigest {
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    std::uint64_t count = 0;
+    void Add(const void* data, std::size_t size)
+    {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+        ++count;
+    }
+};
+
+void Put16(std::vector<std::uint8_t>& b, std::uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+}  // namespace
+
+int main()
+{
+    std::mt19937_64 rng(20261212);
+    TSpline spline;
+    TFFT fft;
+    TDigest previews, spectra, imports, table;
+    table.Add(fft.SinTable(), sizeof(double) * (TFFT::N + TFFT::N / 4));
+
+    // Random waveforms, and the alternating extremes that plain double gets wrong.
+    for (int n = 0; n < 6000; ++n) {
+        std::int16_t wave[256];
+        const int kind = n % 4;
+        for (int k = 0; k < 256; ++k) {
+            const auto r = static_cast<int>(rng() % 256) - 128;
+            wave[k] = static_cast<std::int16_t>(kind == 0   ? r
+                                                : kind == 1 ? (k % 2 ? r : (k % 4 ? 127 : -128))
+                                                : kind == 2 ? (r / 32) * 32
+                                                            : (k == static_cast<int>(rng() % 256) ? r : 0));
+        }
+        std::int32_t sound[preview::kSoundValues];
+        preview::InterpolateWave(spline, wave, sound);
+        previews.Add(sound, sizeof sound);
+        for (int i = 0; i < TFFT::N; ++i) {
+            fft.Re[i] = sound[i] / 512.0;
+            fft.Im[i] = 0;
+        }
+        fft.Transform(false);
+        fft.CalcPower();
+        spectra.Add(fft.Power, sizeof fft.Power);
+    }
+
+    // Imports: random files of many lengths, each resampled to 256 points.
+    const std::string path = (std::filesystem::temp_directory_path() / ("morlix-digest-" + std::to_string(::getpid()) + ".wav")).string();
+    const std::uint32_t lengths[] = {3, 4, 7, 255, 256, 257, 511, 1000, 4097, 44100, 65536, 100003, 262144};
+    for (std::uint32_t count : lengths) {
+        for (int copy = 0; copy < 3; ++copy) {
+            std::vector<std::uint8_t> b = {'R', 'I', 'F', 'F'};
+            Put16(b, 36 + 2 * count, 4);
+            for (char c : std::string("WAVEfmt ")) b.push_back(static_cast<std::uint8_t>(c));
+            Put16(b, 16, 4);
+            Put16(b, 1, 2);
+            Put16(b, 1, 2);
+            Put16(b, 44100, 4);
+            Put16(b, 88200, 4);
+            Put16(b, 2, 2);
+            Put16(b, 16, 2);
+            for (char c : std::string("data")) b.push_back(static_cast<std::uint8_t>(c));
+            Put16(b, 2 * count, 4);
+            for (std::uint32_t i = 0; i < count; ++i) Put16(b, static_cast<std::uint32_t>(rng()), 2);
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+            TReadWave reader([](const std::string&) {});
+            std::int32_t values[256] = {};
+            if (reader.LoadFromFile(path)) reader.GetWave(values);
+            imports.Add(values, sizeof values);
+        }
+    }
+    std::filesystem::remove(path);
+
+    std::printf("sine table %016llx\n", static_cast<unsigned long long>(table.hash));
+    std::printf("previews   %016llx (%llu)\n", static_cast<unsigned long long>(previews.hash), static_cast<unsigned long long>(previews.count));
+    std::printf("spectra    %016llx (%llu)\n", static_cast<unsigned long long>(spectra.hash), static_cast<unsigned long long>(spectra.count));
+    std::printf("imports    %016llx (%llu)\n", static_cast<unsigned long long>(imports.hash), static_cast<unsigned long long>(imports.count));
+    return 0;
+}
