@@ -17,6 +17,7 @@ if [[ "${1:-}" == "--test" ]]; then
     xvfb xauth libx11-dev libxtst-dev
     clang libclang-rt-14-dev
     appstream desktop-file-utils groff-base
+    g++-aarch64-linux-gnu qemu-user binutils
   )
 fi
 

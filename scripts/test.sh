@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: a bounded
-# fuzz run of the WAVE import, the sound loop under ThreadSanitizer, the suite
-# under AddressSanitizer + UndefinedBehaviorSanitizer, then the suite as shipped.
+# fuzz run of the WAVE import, the sound loop under ThreadSanitizer, the
+# portable extended arithmetic (on x86 and, under qemu, on 64-bit ARM), the
+# suite under AddressSanitizer + UndefinedBehaviorSanitizer, then the suite as
+# shipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
@@ -25,6 +27,9 @@ cmake --build build-tsan -j "$jobs"
 cmake -S . -B build-soft -G Ninja -DMORLIX_SOFT_EXTENDED=ON -DMORLIX_NUMERIC_ONLY=ON >/dev/null
 cmake --build build-soft -j "$jobs"
 
+cmake -S . -B build-arm -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DMORLIX_NUMERIC_ONLY=ON >/dev/null
+cmake --build build-arm -j "$jobs"
+
 echo "== fuzzing the WAVE import for 60 s"
 corpus=build-fuzz/corpus
 mkdir -p "$corpus"
@@ -45,6 +50,11 @@ build-test/tests/numeric_digest > build-soft/native-digest.txt
 build-soft/tests/numeric/numeric_digest > build-soft/portable-digest.txt
 diff build-soft/native-digest.txt build-soft/portable-digest.txt
 cat build-soft/portable-digest.txt
+
+echo "== the numeric units on 64-bit ARM, under qemu: their tests and the native build's very digests"
+ctest --test-dir build-arm --output-on-failure -j "$jobs"
+qemu-aarch64 -L /usr/aarch64-linux-gnu build-arm/tests/numeric/numeric_digest > build-arm/arm-digest.txt
+diff build-soft/native-digest.txt build-arm/arm-digest.txt
 
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \

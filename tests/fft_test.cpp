@@ -122,9 +122,11 @@ TEST_F(FFTFixture, FullScaleFundamentalHasThePowerOfItsAmplitude)
 
 // The portable path takes the table's one sine as a constant: the very
 // double the x87's sine gives, rounded where it is stored.
+#if defined(__x86_64__) || defined(__i386__)
 TEST(FFT, ThePortableSineIsTheX87s)
 {
     const long double pi = 3.141592653589793238462643383279502884L;
     EXPECT_EQ(static_cast<double>(std::sin(pi / TFFT::N)), 0x1.921f8becca4bap-9);
     EXPECT_EQ(TFFT::SinPiOverN(), 0x1.921f8becca4bap-9);
 }
+#endif
