@@ -62,6 +62,27 @@ inline TSoftExtended::TSoftExtended(double v)
 inline TSoftExtended TSoftExtended::Round(bool sign, std::int64_t e, TWideUnsigned m, bool sticky)
 {
     if (m == 0) return FromParts(sign, 0, 0);
+    // The usual case, a normal result: 64 bits kept, the rest rounded off.
+    // (Callers that pass `sticky` always pass more than 64 bits.)
+    const int topBit = soft_extended_detail::TopBit(m);
+    std::int64_t leading = e + topBit;
+    if (leading >= kMinExp) {
+        const int shift = topBit - 63;
+        std::uint64_t q;
+        if (shift <= 0) {
+            q = static_cast<std::uint64_t>(m) << -shift;
+        } else {
+            q = static_cast<std::uint64_t>(m >> shift);
+            const TWideUnsigned rest = m & ((TWideUnsigned(1) << shift) - 1);
+            const TWideUnsigned half = TWideUnsigned(1) << (shift - 1);
+            if ((rest > half || (rest == half && (sticky || (q & 1)))) && ++q == 0) {
+                q = std::uint64_t(1) << 63;  // carried into a new bit
+                ++leading;
+            }
+        }
+        if (leading > kMaxExp) throw std::overflow_error("extended overflow");
+        return FromParts(sign, static_cast<std::int32_t>(leading), q);
+    }
     // The exponent of the leading bit, and where the last kept bit falls.
     const std::int64_t lead = e + soft_extended_detail::TopBit(m);
     std::int64_t last = lead - 63;
@@ -83,35 +104,31 @@ inline TSoftExtended operator+(const TSoftExtended& a0, const TSoftExtended& b0)
 {
     if (a0.IsZero()) return b0.IsZero() ? TSoftExtended::FromParts(a0.Sign && b0.Sign, 0, 0) : b0;
     if (b0.IsZero()) return a0;
-    // Exponents of the last bits; the larger one first.
-    std::int64_t ea = std::int64_t(a0.Exp) - 63, eb = std::int64_t(b0.Exp) - 63;
-    const TSoftExtended* a = &a0;
-    const TSoftExtended* b = &b0;
-    const auto magnitude = [](const TSoftExtended& x, std::int64_t e) { return e + soft_extended_detail::TopBit(x.Mant); };
-    if (magnitude(b0, eb) > magnitude(a0, ea) || (magnitude(b0, eb) == magnitude(a0, ea) && b0.Mant > a0.Mant)) {
-        std::swap(a, b);
-        std::swap(ea, eb);
-    }
+    // The larger magnitude first: normal numbers have their top bit set, and
+    // denormals share the smallest exponent, so (Exp, Mant) orders them.
+    const bool swap = b0.Exp > a0.Exp || (b0.Exp == a0.Exp && b0.Mant > a0.Mant);
+    const TSoftExtended& a = swap ? b0 : a0;
+    const TSoftExtended& b = swap ? a0 : b0;
     // 62 guard bits below each; the smaller one shifted into line.
-    TWideUnsigned ma = TWideUnsigned(a->Mant) << 62, mb = TWideUnsigned(b->Mant) << 62;
-    const std::int64_t e = ea - 62;
-    const std::int64_t d = ea - eb;
+    const TWideUnsigned ma = TWideUnsigned(a.Mant) << 62;
+    TWideUnsigned mb = TWideUnsigned(b.Mant) << 62;
+    const std::int64_t e = std::int64_t(a.Exp) - 63 - 62;
+    const std::int64_t d = std::int64_t(a.Exp) - b.Exp;
     bool sticky = false;
     if (d >= 128) {
-        sticky = mb != 0;
+        sticky = true;  // b is not zero
         mb = 0;
-    } else if (d > 0) {
+    } else if (d > 62) {
         sticky = (mb & ((TWideUnsigned(1) << d) - 1)) != 0;
         mb >>= d;
-    } else if (d < 0) {  // a denormal against a larger exponent
-        ma <<= -d;
-        return TSoftExtended::Round(a->Sign, e - d, a->Sign == b->Sign ? ma + mb : ma - mb, false);
+    } else {
+        mb >>= d;  // only guard bits go: nothing is lost
     }
-    if (a->Sign == b->Sign) return TSoftExtended::Round(a->Sign, e, ma + mb, sticky);
+    if (a.Sign == b.Sign) return TSoftExtended::Round(a.Sign, e, ma + mb, sticky);
     TWideUnsigned diff = ma - mb;
     if (sticky) --diff;  // the part shifted out lowers the difference below diff
     if (diff == 0 && !sticky) return TSoftExtended::FromParts(false, 0, 0);
-    return TSoftExtended::Round(a->Sign, e, diff, sticky);
+    return TSoftExtended::Round(a.Sign, e, diff, sticky);
 }
 
 inline TSoftExtended operator-(const TSoftExtended& a, const TSoftExtended& b) { return a + (-b); }
@@ -178,16 +195,31 @@ inline TSoftExtended::operator double() const
 {
     if (IsZero()) return Sign ? -0.0 : 0.0;
     const std::int64_t lastBit = std::int64_t(Exp) - 63;
-    const std::int64_t lead = lastBit + soft_extended_detail::TopBit(Mant);
+    const std::int64_t lead = lastBit + (63 - std::countl_zero(Mant));
     // A double keeps 53 bits, or fewer below 2^-1022.
     std::int64_t keep = std::max<std::int64_t>(lead - 52, -1074);
-    TWideUnsigned q = soft_extended_detail::ShiftRounded(Mant, static_cast<int>(std::min<std::int64_t>(keep - lastBit, 200)), false);
+    const std::int64_t shift = keep - lastBit;
+    std::uint64_t q;
+    if (shift <= 0) {
+        q = Mant << -shift;
+    } else if (shift >= 64) {
+        q = shift == 64 && Mant > (std::uint64_t(1) << 63) ? 1 : 0;  // far below a tie is nothing
+    } else {
+        q = Mant >> shift;
+        const std::uint64_t rest = Mant & ((std::uint64_t(1) << shift) - 1);
+        const std::uint64_t half = std::uint64_t(1) << (shift - 1);
+        if (rest > half || (rest == half && (q & 1))) ++q;
+    }
     if (q >> 53) {
         q >>= 1;
         ++keep;
     }
-    if (q != 0 && keep + soft_extended_detail::TopBit(q) > 1023) throw std::overflow_error("too large for a double");
-    // q has at most 53 bits and keep is within a double's range: exact.
-    const double v = std::ldexp(static_cast<double>(static_cast<std::uint64_t>(q)), static_cast<int>(keep));
-    return Sign ? -v : v;
+    if ((q >> 52) && keep + 1075 > 2046) throw std::overflow_error("too large for a double");
+    // A normal double: exponent keep + 1075 and the top bit implied; a
+    // denormal (keep = -1074): the significand alone.
+    std::uint64_t bits = (static_cast<std::uint64_t>(keep + 1074) << 52) + q;
+    if (Sign) bits |= std::uint64_t(1) << 63;
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
 }
