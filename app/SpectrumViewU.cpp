@@ -1,15 +1,10 @@
 #include "SpectrumViewU.h"
 
-#include <cmath>
+#include "dsp/BarHeightU.h"
 
 namespace spectrumview {
 
-int BarHeight(double p)
-{
-    if (!(p > 0)) return 0;
-    const long double q = std::log(static_cast<long double>(p)) / std::log(20.0L);
-    return static_cast<int>(34.0L * q);  // toward zero
-}
+int BarHeight(double p) { return bars::BarHeight(p); }
 
 void Analyse(TFFT& fft, const std::int32_t* sound)
 {

@@ -26,6 +26,8 @@ cmake --build build-tsan -j "$jobs"
 
 cmake -S . -B build-soft -G Ninja -DMORLIX_SOFT_EXTENDED=ON -DMORLIX_NUMERIC_ONLY=ON >/dev/null
 cmake --build build-soft -j "$jobs"
+cmake -S . -B build-soft-programs -G Ninja -DMORLIX_SOFT_EXTENDED=ON -DMORLIX_TESTS=OFF -DMORLIX_BENCH=OFF >/dev/null
+cmake --build build-soft-programs -j "$jobs" --target morlix morlix-cli
 
 cmake -S . -B build-arm -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DMORLIX_NUMERIC_ONLY=ON >/dev/null
 cmake --build build-arm -j "$jobs"
@@ -42,7 +44,8 @@ ctest --test-dir build-tsan --output-on-failure
 
 echo "== the portable extended arithmetic: no x87 in it, its tests, the native build's very digests"
 scripts/check-no-x87.sh build-soft/libmorlix_dsp.a build-soft/libmorlix_wave.a build-soft/libmorlix_preview.a
-if scripts/check-no-x87.sh build-test/libmorlix_dsp.a >/dev/null; then
+scripts/check-no-x87.sh --ours "$PWD" build-soft-programs/morlix build-soft-programs/morlix-cli
+if scripts/check-no-x87.sh --ours "$PWD" build-test/morlix-cli >/dev/null; then
   echo "the x87 check sees no x87 in the native build either: it is broken"; exit 1
 fi
 ctest --test-dir build-soft --output-on-failure -j "$jobs"

@@ -3,6 +3,7 @@
 // many lengths, and the FFT's table. The native build and the portable build
 // must print the very same lines; the test command compares them.
 #include "app/PreviewU.h"
+#include "dsp/BarHeightU.h"
 #include "dsp/fftU.h"
 #include "wave/ReadWaveU.h"
 
@@ -41,7 +42,7 @@ int main()
     std::mt19937_64 rng(20261212);
     TSpline spline;
     TFFT fft;
-    TDigest previews, spectra, imports, table;
+    TDigest previews, spectra, heights, imports, table;
     table.Add(fft.SinTable(), sizeof(double) * (TFFT::N + TFFT::N / 4));
 
     // Random waveforms, and the alternating extremes that plain double gets wrong.
@@ -65,6 +66,10 @@ int main()
         fft.Transform(false);
         fft.CalcPower();
         spectra.Add(fft.Power, sizeof fft.Power);
+        for (int i = 1; i <= 64; ++i) {
+            const int h = bars::BarHeight(fft.Power[i]);
+            heights.Add(&h, sizeof h);
+        }
     }
 
     // Imports: random files of many lengths, each resampled to 256 points.
@@ -97,6 +102,7 @@ int main()
     std::printf("sine table %016llx\n", static_cast<unsigned long long>(table.hash));
     std::printf("previews   %016llx (%llu)\n", static_cast<unsigned long long>(previews.hash), static_cast<unsigned long long>(previews.count));
     std::printf("spectra    %016llx (%llu)\n", static_cast<unsigned long long>(spectra.hash), static_cast<unsigned long long>(spectra.count));
+    std::printf("bar heights %016llx (%llu)\n", static_cast<unsigned long long>(heights.hash), static_cast<unsigned long long>(heights.count));
     std::printf("imports    %016llx (%llu)\n", static_cast<unsigned long long>(imports.hash), static_cast<unsigned long long>(imports.count));
     return 0;
 }

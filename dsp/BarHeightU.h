@@ -1,0 +1,22 @@
+// The height of a harmonic's bar: 34 times the logarithm of its power to
+// base 20, formed in extended precision and truncated toward zero; 0 when the
+// power is not above 0.
+#pragma once
+
+#include "SoftExtendedU.h"
+
+namespace bars {
+
+// In the build's extended type: the x87's logl on x86, ours elsewhere.
+int BarHeight(double power);
+
+// Ours, in the portable type: a natural logarithm within a few units in the
+// last place of the 64-bit significand, then the very steps of the x87 path.
+// It gives the x87's heights for every power: away from whole numbers the
+// two logarithms' errors cannot reach one; near them, every double is
+// checked against the x87 by the tests.
+int PortableBarHeight(double power);
+// 34 ln p / ln 20 before the truncation, for the tests' error bound.
+TSoftExtended PortableHeightValue(double power);
+
+}  // namespace bars
