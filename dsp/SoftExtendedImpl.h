@@ -11,6 +11,10 @@
 
 namespace soft_extended_detail {
 
+// Out of line and cold, so that the arithmetic around them stays small.
+[[noreturn, gnu::cold, gnu::noinline]] inline void Refuse(const char* what) { throw std::domain_error(what); }
+[[noreturn, gnu::cold, gnu::noinline]] inline void Overflow(const char* what) { throw std::overflow_error(what); }
+
 inline int TopBit(TWideUnsigned m)
 {
     const auto high = static_cast<std::uint64_t>(m >> 64);
@@ -42,14 +46,14 @@ inline TSoftExtended TSoftExtended::FromParts(bool sign, std::int32_t exp, std::
     return r;
 }
 
-inline TSoftExtended::TSoftExtended(double v)
+[[gnu::always_inline]] inline TSoftExtended::TSoftExtended(double v)
 {
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     Sign = bits >> 63;
     const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
     std::uint64_t fraction = bits & ((std::uint64_t(1) << 52) - 1);
-    if (biased == 0x7FF) throw std::domain_error("not a finite number");
+    if (biased == 0x7FF) soft_extended_detail::Refuse("not a finite number");
     if (biased == 0 && fraction == 0) return;  // zero
     std::int32_t e = biased == 0 ? -1022 : biased - 1023;
     if (biased != 0) fraction |= std::uint64_t(1) << 52;
@@ -59,7 +63,7 @@ inline TSoftExtended::TSoftExtended(double v)
     Exp = e - (52 - lead);
 }
 
-inline TSoftExtended TSoftExtended::Round(bool sign, std::int64_t e, TWideUnsigned m, bool sticky)
+[[gnu::always_inline]] inline TSoftExtended TSoftExtended::Round(bool sign, std::int64_t e, TWideUnsigned m, bool sticky)
 {
     if (m == 0) return FromParts(sign, 0, 0);
     // The usual case, a normal result: 64 bits kept, the rest rounded off.
@@ -72,15 +76,18 @@ inline TSoftExtended TSoftExtended::Round(bool sign, std::int64_t e, TWideUnsign
         if (shift <= 0) {
             q = static_cast<std::uint64_t>(m) << -shift;
         } else {
+            // Sums and products leave at most 64 bits to round off: all of
+            // them in the low word.
             q = static_cast<std::uint64_t>(m >> shift);
-            const TWideUnsigned rest = m & ((TWideUnsigned(1) << shift) - 1);
-            const TWideUnsigned half = TWideUnsigned(1) << (shift - 1);
+            const auto low = static_cast<std::uint64_t>(m);
+            const std::uint64_t rest = shift == 64 ? low : low & ((std::uint64_t(1) << shift) - 1);
+            const std::uint64_t half = std::uint64_t(1) << (shift - 1);
             if ((rest > half || (rest == half && (sticky || (q & 1)))) && ++q == 0) {
                 q = std::uint64_t(1) << 63;  // carried into a new bit
                 ++leading;
             }
         }
-        if (leading > kMaxExp) throw std::overflow_error("extended overflow");
+        if (leading > kMaxExp) soft_extended_detail::Overflow("extended overflow");
         return FromParts(sign, static_cast<std::int32_t>(leading), q);
     }
     // The exponent of the leading bit, and where the last kept bit falls.
@@ -94,13 +101,13 @@ inline TSoftExtended TSoftExtended::Round(bool sign, std::int64_t e, TWideUnsign
     }
     if (q == 0) return FromParts(sign, 0, 0);
     const std::int64_t top = last + soft_extended_detail::TopBit(q);
-    if (top > kMaxExp) throw std::overflow_error("extended overflow");
+    if (top > kMaxExp) soft_extended_detail::Overflow("extended overflow");
     // Normal numbers carry their exponent; denormals stay at the smallest.
     const std::int64_t exp = soft_extended_detail::TopBit(q) == 63 ? top : kMinExp;
     return FromParts(sign, static_cast<std::int32_t>(exp), static_cast<std::uint64_t>(q));
 }
 
-inline TSoftExtended operator+(const TSoftExtended& a0, const TSoftExtended& b0)
+[[gnu::always_inline]] inline TSoftExtended operator+(const TSoftExtended& a0, const TSoftExtended& b0)
 {
     if (a0.IsZero()) return b0.IsZero() ? TSoftExtended::FromParts(a0.Sign && b0.Sign, 0, 0) : b0;
     if (b0.IsZero()) return a0;
@@ -133,7 +140,7 @@ inline TSoftExtended operator+(const TSoftExtended& a0, const TSoftExtended& b0)
 
 inline TSoftExtended operator-(const TSoftExtended& a, const TSoftExtended& b) { return a + (-b); }
 
-inline TSoftExtended operator*(const TSoftExtended& a, const TSoftExtended& b)
+[[gnu::always_inline]] inline TSoftExtended operator*(const TSoftExtended& a, const TSoftExtended& b)
 {
     const bool sign = a.Sign != b.Sign;
     if (a.IsZero() || b.IsZero()) return TSoftExtended::FromParts(sign, 0, 0);
@@ -152,7 +159,7 @@ inline std::pair<std::uint64_t, std::int64_t> Normalised(const TSoftExtended& x)
 
 inline TSoftExtended operator/(const TSoftExtended& a, const TSoftExtended& b)
 {
-    if (b.IsZero()) throw std::domain_error("extended division by zero");
+    if (b.IsZero()) soft_extended_detail::Refuse("extended division by zero");
     const bool sign = a.Sign != b.Sign;
     if (a.IsZero()) return TSoftExtended::FromParts(sign, 0, 0);
     const auto [ma, ea] = soft_extended_detail::Normalised(a);
@@ -169,7 +176,7 @@ inline TSoftExtended operator/(const TSoftExtended& a, const TSoftExtended& b)
 inline TSoftExtended sqrt(const TSoftExtended& a)
 {
     if (a.IsZero()) return a;
-    if (a.Sign) throw std::domain_error("extended square root of a negative number");
+    if (a.Sign) soft_extended_detail::Refuse("extended square root of a negative number");
     auto [m, e] = soft_extended_detail::Normalised(a);
     // Make the exponent even: the root of M = m << s lies in [2^63, 2^64).
     const int s = ((e - 63) % 2 == 0) ? 63 : 64;
@@ -191,7 +198,7 @@ inline TSoftExtended sqrt(const TSoftExtended& a)
     return TSoftExtended::Round(false, (e - s) / 2, root, false);
 }
 
-inline TSoftExtended::operator double() const
+[[gnu::always_inline]] inline TSoftExtended::operator double() const
 {
     if (IsZero()) return Sign ? -0.0 : 0.0;
     const std::int64_t lastBit = std::int64_t(Exp) - 63;
@@ -214,7 +221,7 @@ inline TSoftExtended::operator double() const
         q >>= 1;
         ++keep;
     }
-    if ((q >> 52) && keep + 1075 > 2046) throw std::overflow_error("too large for a double");
+    if ((q >> 52) && keep + 1075 > 2046) soft_extended_detail::Overflow("too large for a double");
     // A normal double: exponent keep + 1075 and the top bit implied; a
     // denormal (keep = -1074): the significand alone.
     std::uint64_t bits = (static_cast<std::uint64_t>(keep + 1074) << 52) + q;
