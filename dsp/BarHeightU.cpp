@@ -47,15 +47,15 @@ constexpr TKnownHeight kX87Heights[] = {
 #include "BarHeightTable.inc"
 };
 
+}  // namespace
+
 // Toward zero, as the x87's conversion to int in the native path.
-int Truncated(const TSoftExtended& v)
+int TruncatedToInt(const TSoftExtended& v)
 {
     if (v.IsZero() || v.Exp < 0) return 0;
     const auto whole = static_cast<std::int64_t>(v.Mant >> (63 - v.Exp));  // |v| < 2^31 here
     return static_cast<int>(v.Sign ? -whole : whole);
 }
-
-}  // namespace
 
 TSoftExtended PortableHeightValue(double power) { return TSoftExtended(34.0) * (Log(power) / kLn20); }
 
@@ -65,8 +65,7 @@ int PortableBarHeight(double power)
     const auto known = std::lower_bound(std::begin(kX87Heights), std::end(kX87Heights), power,
                                         [](const TKnownHeight& k, double p) { return k.power < p; });
     if (known != std::end(kX87Heights) && known->power == power) return known->height;
-    const TSoftExtended q = Log(power) / kLn20;
-    return Truncated(TSoftExtended(34.0) * q);
+    return HeightFrom(Log(power), kLn20);
 }
 
 int BarHeight(double power)
@@ -75,8 +74,7 @@ int BarHeight(double power)
     return PortableBarHeight(power);
 #else
     if (!(power > 0)) return 0;
-    const long double q = std::log(static_cast<long double>(power)) / std::log(20.0L);
-    return static_cast<int>(34.0L * q);  // toward zero
+    return HeightFrom(std::log(static_cast<long double>(power)), std::log(20.0L));
 #endif
 }
 

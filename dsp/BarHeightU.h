@@ -7,6 +7,19 @@
 
 namespace bars {
 
+// Toward zero, in either type.
+inline int TruncatedToInt(long double v) { return static_cast<int>(v); }
+int TruncatedToInt(const TSoftExtended& v);
+
+// The steps after the logarithms, once for both types: q = ln p / ln 20 and
+// 34 q, each held in extended precision, then truncated toward zero.
+template <typename Ext>
+int HeightFrom(const Ext& lnPower, const Ext& ln20)
+{
+    const Ext q = lnPower / ln20;
+    return TruncatedToInt(Ext(34.0) * q);
+}
+
 // In the build's extended type: the x87's logl on x86, ours elsewhere.
 int BarHeight(double power);
 
