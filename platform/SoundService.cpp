@@ -109,8 +109,7 @@ bool TSoundService::StartLoop(const std::int16_t* period, std::size_t length)
     std::copy(period, period + length, first.samples.begin());
     first.length = length;
     WhileHeld([this] {
-        FPlaying.store(0, std::memory_order_relaxed);
-        FHandedOver.store(-1, std::memory_order_relaxed);
+        FState.store(Pack(0, kNone), std::memory_order_relaxed);
         FCallbackPos = 0;
         FMode.store(kLoop, std::memory_order_release);
     });
@@ -120,16 +119,18 @@ bool TSoundService::StartLoop(const std::int16_t* period, std::size_t length)
 void TSoundService::UpdateLoop(const std::int16_t* period, std::size_t length)
 {
     if (!period || length == 0 || length > kMaxPeriod || !Looping()) return;
-    // The waiting index first, then the playing one: a period taken in
-    // between shows as playing, so neither read misses a period in use.
-    const int waiting = FHandedOver.load(std::memory_order_acquire);
-    const int playing = FPlaying.load(std::memory_order_acquire);
-    int free = 0;
-    while (free == waiting || free == playing) ++free;
-    TPeriod& next = FPeriods[static_cast<std::size_t>(free)];
+    // Neither the period playing nor the one waiting, as one look at both
+    // shows them: the callback can only move on to the waiting one.
+    std::uint32_t state = FState.load(std::memory_order_acquire);
+    std::uint32_t free = 0;
+    while (free == Playing(state) || free == Waiting(state)) ++free;
+    TPeriod& next = FPeriods[free];
     std::copy(period, period + length, next.samples.begin());
     next.length = length;
-    FHandedOver.exchange(free, std::memory_order_acq_rel);  // a period not yet taken is simply dropped
+    // Wait in place of any period not yet taken (it is simply dropped).
+    while (!FState.compare_exchange_weak(state, Pack(Playing(state), free), std::memory_order_acq_rel,
+                                         std::memory_order_acquire)) {
+    }
 }
 
 std::uint32_t TSoundService::QueuedBytes() const
@@ -159,14 +160,19 @@ void TSoundService::Fill(std::uint8_t* stream, std::size_t bytes)
     case kLoop: {
         auto* out = reinterpret_cast<std::int16_t*>(stream);
         const std::size_t frames = bytes / sizeof(std::int16_t);
-        int playing = FPlaying.load(std::memory_order_relaxed);
+        std::uint32_t playing = Playing(FState.load(std::memory_order_acquire));
         for (std::size_t i = 0; i < frames;) {
             if (FCallbackPos == 0) {
-                const int next = FHandedOver.exchange(-1, std::memory_order_acq_rel);
-                if (next >= 0) {
-                    playing = next;
-                    FPlaying.store(playing, std::memory_order_release);
-                    FTaken.fetch_add(1, std::memory_order_acq_rel);
+                // Take the waiting period, if any; only the window's hand-over
+                // can make this try again, and it never waits for us.
+                std::uint32_t state = FState.load(std::memory_order_acquire);
+                while (Waiting(state) != kNone) {
+                    if (FState.compare_exchange_weak(state, Pack(Waiting(state), kNone), std::memory_order_acq_rel,
+                                                     std::memory_order_acquire)) {
+                        playing = Waiting(state);
+                        FTaken.fetch_add(1, std::memory_order_acq_rel);
+                        break;
+                    }
                 }
             }
             const TPeriod& p = FPeriods[static_cast<std::size_t>(playing)];

@@ -75,8 +75,13 @@ private:
 
     // Three periods: the one playing, one handed over, one to fill.
     std::array<TPeriod, 3> FPeriods;
-    std::atomic<int> FHandedOver {-1};  // index waiting for the next boundary
-    std::atomic<int> FPlaying {0};      // index the callback reads
+    // The period the callback plays and the one waiting for the next
+    // boundary, in one word, so that each side sees both at one moment.
+    static constexpr std::uint32_t kNone = 0xFF;
+    static constexpr std::uint32_t Pack(std::uint32_t playing, std::uint32_t waiting) { return playing | waiting << 8; }
+    static constexpr std::uint32_t Playing(std::uint32_t state) { return state & 0xFF; }
+    static constexpr std::uint32_t Waiting(std::uint32_t state) { return state >> 8; }
+    std::atomic<std::uint32_t> FState {Pack(0, kNone)};
     std::atomic<std::uint64_t> FTaken {0};
     std::size_t FCallbackPos = 0;       // the callback's own place in its period
 };

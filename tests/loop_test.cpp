@@ -43,7 +43,7 @@ TEST(LoopHandOver, TheDeviceGetsWholePeriodsInTheOrderHandedOver)
 
     TSpline spline;
     std::vector<TPeriodSamples> periods;
-    for (int i = 0; i < 120; ++i) periods.push_back(Period(spline, i, 20 + i % 80));
+    for (int i = 0; i < 400; ++i) periods.push_back(Period(spline, i, 20 + i % 80));
     for (const auto& p : periods) ASSERT_EQ(std::count(p.begin(), p.end(), 0), 0);
 
     TSoundService sound;
@@ -53,7 +53,7 @@ TEST(LoopHandOver, TheDeviceGetsWholePeriodsInTheOrderHandedOver)
     std::mt19937 rng(7);
     for (std::size_t i = 1; i < periods.size(); ++i) {
         sound.UpdateLoop(periods[i].data(), kPreviewPeriod);
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 4000));
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 1500));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     const std::uint64_t taken = sound.PeriodsTaken();
