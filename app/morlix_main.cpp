@@ -47,6 +47,11 @@ QFont DesignedFont()
     return font;
 }
 
+bool HasSuffix(const QString& fileName, const char* suffix)
+{
+    return QFileInfo(fileName).suffix().compare(suffix, Qt::CaseInsensitive) == 0;
+}
+
 QWidget* MakeSeparator(QWidget* bar, int left)
 {
     auto* sep = new QFrame(bar);
@@ -114,11 +119,7 @@ TForm1::TForm1() : TForm(536, 452)
     // Every handler runs guarded: what it does not catch goes to the
     // default error report and the program goes on.
     auto click = [this](QToolButton* b, auto handler) {
-        QObject::connect(b, &QToolButton::clicked, b, [this, b, handler] {
-            RecordStep();  // pen edits not yet closed are a step of their own
-            Application->Guard([&] { handler(b); });
-            RecordStep();
-        });
+        QObject::connect(b, &QToolButton::clicked, b, [this, b, handler] { RunCommand([&] { handler(b); }); });
     };
     click(ButtonNew, [this](QObject* s) { ButtonNewClick(s); });
     click(Button, [this](QObject* s) { ButtonClick(s); });
@@ -144,15 +145,8 @@ TForm1::TForm1() : TForm(536, 452)
         RecordStep();  // a stroke is one step, from press to release
     };
     OnCloseQuery = [this](bool& canClose) { FormCloseQuery(this, canClose); };
-    OnAcceptFile = [](const QString& name) {
-        const QString suffix = QFileInfo(name).suffix().toLower();
-        return suffix == "vrf" || suffix == "wav";
-    };
-    OnDropFile = [this](const QString& name) {
-        RecordStep();
-        Application->Guard([&] { DropFile(name); });
-        RecordStep();
-    };
+    OnAcceptFile = [](const QString& name) { return HasSuffix(name, "vrf") || HasSuffix(name, "wav"); };
+    OnDropFile = [this](const QString& name) { RunCommand([&] { DropFile(name); }); };
     InstallKeys();
 
     FormCreate(this);
@@ -449,6 +443,15 @@ void TForm1::RecordStep()
     if (FHistory) FHistory->Record(FWave);
 }
 
+// Pen edits not yet closed are a step of their own; what the command changes
+// is the next one.
+void TForm1::RunCommand(const std::function<void()>& command)
+{
+    RecordStep();
+    Application->Guard(command);
+    RecordStep();
+}
+
 // Like the shifts, undo and redo leave the scroll position, the spectrum, the
 // sound and the export file alone. Unsaved is what differs from the last
 // New, open or save.
@@ -470,13 +473,6 @@ void TForm1::EditRedo(QObject*)
 
 // ---- files from outside ----
 
-namespace {
-bool HasSuffix(const QString& fileName, const char* suffix)
-{
-    return QFileInfo(fileName).suffix().compare(suffix, Qt::CaseInsensitive) == 0;
-}
-}  // namespace
-
 void TForm1::OpenFromOutside(const QString& FileName)
 {
     if (HasSuffix(FileName, "vrf")) {
@@ -494,9 +490,7 @@ void TForm1::OpenFromOutside(const QString& FileName)
 
 void TForm1::TakeFile(const QString& FileName)
 {
-    RecordStep();
-    Application->Guard([&] { OpenFromOutside(FileName); });
-    RecordStep();
+    RunCommand([&] { OpenFromOutside(FileName); });
 }
 
 // A dropped waveform file replaces the waveform as Open does, so it asks

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,8 @@ private:
     void DropFile(const QString& fileName);
     // Closes whatever changed the waveform since the last step as a step.
     void RecordStep();
+    // Runs a command guarded, as one undo step.
+    void RunCommand(const std::function<void()>& command);
     void InstallKeys();
     void StopLoop();
     // Hands the sound a new period when the waveform or the volume changed.

@@ -150,8 +150,13 @@ std::optional<std::vector<std::int16_t>> LoadVrf(const std::string& in, std::str
 
 std::unique_ptr<Previewed> Preview(const std::vector<std::int16_t>& wave)
 {
-    auto p = std::make_unique<Previewed>();
     TSpline spline;
+    return Preview(wave, spline);
+}
+
+std::unique_ptr<Previewed> Preview(const std::vector<std::int16_t>& wave, TSpline& spline)
+{
+    auto p = std::make_unique<Previewed>();
     preview::InterpolateWave(spline, wave.data(), p->sound);
     for (int i = 0; i < preview::kSoundValues; ++i)
         p->writer.SetSample(static_cast<std::int16_t>(i), static_cast<std::int16_t>(p->sound[i]));
@@ -185,12 +190,7 @@ int CommitBatch(TAtomicBatch& batch, int status)
 // The export file of a waveform, as the preview writes it.
 std::vector<std::uint8_t> ExportImageOf(const std::vector<std::int16_t>& wave, TSpline& spline)
 {
-    std::int32_t sound[preview::kSoundValues];
-    preview::InterpolateWave(spline, wave.data(), sound);
-    TWriteWave writer;
-    for (int i = 0; i < preview::kSoundValues; ++i)
-        writer.SetSample(static_cast<std::int16_t>(i), static_cast<std::int16_t>(sound[i]));
-    return writer.ExportImage();
+    return Preview(wave, spline)->writer.ExportImage();
 }
 
 }  // namespace cli

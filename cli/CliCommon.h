@@ -85,6 +85,8 @@ struct Previewed {
     TWriteWave writer;
 };
 std::unique_ptr<Previewed> Preview(const std::vector<std::int16_t>& wave);
+// The same with a spline the caller keeps (one for each thread).
+std::unique_ptr<Previewed> Preview(const std::vector<std::int16_t>& wave, TSpline& spline);
 std::vector<std::uint8_t> PreviewImage(const std::vector<std::int16_t>& wave, int volume);
 // The export file of a waveform, as the preview writes it.
 std::vector<std::uint8_t> ExportImageOf(const std::vector<std::int16_t>& wave, TSpline& spline);

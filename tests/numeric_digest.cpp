@@ -2,6 +2,7 @@
 // random and adversarial waveforms, their spectra, imports of random files of
 // many lengths, and the FFT's table. The native build and the portable build
 // must print the very same lines; the test command compares them.
+#include "WaveFixtures.h"
 #include "app/PreviewU.h"
 #include "dsp/BarHeightU.h"
 #include "dsp/fftU.h"
@@ -29,11 +30,6 @@ struct TDigest {
         ++count;
     }
 };
-
-void Put16(std::vector<std::uint8_t>& b, std::uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 }  // namespace
 
@@ -77,20 +73,9 @@ int main()
     const std::uint32_t lengths[] = {3, 4, 7, 255, 256, 257, 511, 1000, 4097, 44100, 65536, 100003, 262144};
     for (std::uint32_t count : lengths) {
         for (int copy = 0; copy < 3; ++copy) {
-            std::vector<std::uint8_t> b = {'R', 'I', 'F', 'F'};
-            Put16(b, 36 + 2 * count, 4);
-            for (char c : std::string("WAVEfmt ")) b.push_back(static_cast<std::uint8_t>(c));
-            Put16(b, 16, 4);
-            Put16(b, 1, 2);
-            Put16(b, 1, 2);
-            Put16(b, 44100, 4);
-            Put16(b, 88200, 4);
-            Put16(b, 2, 2);
-            Put16(b, 16, 2);
-            for (char c : std::string("data")) b.push_back(static_cast<std::uint8_t>(c));
-            Put16(b, 2 * count, 4);
-            for (std::uint32_t i = 0; i < count; ++i) Put16(b, static_cast<std::uint32_t>(rng()), 2);
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+            std::vector<std::int16_t> samples(count);
+            for (auto& v : samples) v = static_cast<std::int16_t>(rng());
+            WriteFile(path, MakeWave(samples));
             TReadWave reader([](const std::string&) {});
             std::int32_t values[256] = {};
             if (reader.LoadFromFile(path)) reader.GetWave(values);
