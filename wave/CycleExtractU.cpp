@@ -4,6 +4,7 @@
 #include "dsp/SplineU.h"
 
 #include <aubio/aubio.h>
+#include <dlfcn.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <complex>
 #include <memory>
 #include <numbers>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 namespace extract {
@@ -97,32 +100,76 @@ double Rms(const std::vector<double>& s)
     return s.empty() ? 0 : std::sqrt(e / static_cast<double>(s.size()));
 }
 
-// aubio's YIN over the part, hop by hop; the median
-// of the confident estimates.
+// aubio, loaded when a pitch is first wanted: it brings some 140 libraries
+// with it, and every other command of the program would pay for them at
+// start-up.
+struct TAubio {
+    decltype(&new_aubio_pitch) newPitch = nullptr;
+    decltype(&aubio_pitch_set_unit) setUnit = nullptr;
+    decltype(&aubio_pitch_set_silence) setSilence = nullptr;
+    decltype(&aubio_pitch_do) run = nullptr;
+    decltype(&aubio_pitch_get_confidence) confidence = nullptr;
+    decltype(&del_aubio_pitch) deletePitch = nullptr;
+    decltype(&new_fvec) newVector = nullptr;
+    decltype(&del_fvec) deleteVector = nullptr;
+    std::string error;  // why it could not be loaded
+};
+
+const TAubio& Aubio()
+{
+    static const TAubio aubio = [] {
+        TAubio a;
+        void* lib = dlopen("libaubio.so.5", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            a.error = dlerror();
+            return a;
+        }
+        auto take = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            if (!fn && a.error.empty()) a.error = std::string("no ") + name + " in libaubio.so.5";
+        };
+        take(a.newPitch, "new_aubio_pitch");
+        take(a.setUnit, "aubio_pitch_set_unit");
+        take(a.setSilence, "aubio_pitch_set_silence");
+        take(a.run, "aubio_pitch_do");
+        take(a.confidence, "aubio_pitch_get_confidence");
+        take(a.deletePitch, "del_aubio_pitch");
+        take(a.newVector, "new_fvec");
+        take(a.deleteVector, "del_fvec");
+        return a;  // kept loaded for the rest of the run
+    }();
+    return aubio;
+}
+
+// aubio's YIN over the part, hop by hop; the median of the confident
+// estimates.
 std::optional<double> DetectPitch(const std::vector<double>& part, double rate)
 {
+    const TAubio& aubio = Aubio();
+    if (!aubio.error.empty())
+        throw TRefused("aubio's pitch detector cannot be loaded (" + aubio.error + "); give it with --frequency HZ");
     uint_t size = 1024;
     while (size < 2.5 * rate / kLowestPitch) size *= 2;
     const uint_t hop = size / 4;
     if (part.size() < size) return std::nullopt;
-    aubio_pitch_t* pitch = new_aubio_pitch("yin", size, hop, static_cast<uint_t>(rate));
+    aubio_pitch_t* pitch = aubio.newPitch("yin", size, hop, static_cast<uint_t>(rate));
     if (!pitch) return std::nullopt;
-    aubio_pitch_set_unit(pitch, "Hz");
-    aubio_pitch_set_silence(pitch, -70);
-    fvec_t* in = new_fvec(hop);
-    fvec_t* out = new_fvec(1);
+    aubio.setUnit(pitch, "Hz");
+    aubio.setSilence(pitch, -70);
+    fvec_t* in = aubio.newVector(hop);
+    fvec_t* out = aubio.newVector(1);
     std::vector<double> found;
     for (std::size_t at = 0; at + hop <= part.size(); at += hop) {
         for (uint_t i = 0; i < hop; ++i) in->data[i] = static_cast<smpl_t>(part[at + i]);
-        aubio_pitch_do(pitch, in, out);
+        aubio.run(pitch, in, out);
         // The first frames see a half-empty buffer.
         if (at + hop < size) continue;
         const double f = out->data[0];
-        if (f > 0 && aubio_pitch_get_confidence(pitch) > 0.8) found.push_back(f);
+        if (f > 0 && aubio.confidence(pitch) > 0.8) found.push_back(f);
     }
-    del_fvec(out);
-    del_fvec(in);
-    del_aubio_pitch(pitch);
+    aubio.deleteVector(out);
+    aubio.deleteVector(in);
+    aubio.deletePitch(pitch);
     if (found.empty()) return std::nullopt;
     std::nth_element(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(found.size() / 2), found.end());
     return found[found.size() / 2];
