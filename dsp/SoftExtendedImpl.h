@@ -1,4 +1,10 @@
 // The operations, inline: they run millions of times in a preview.
+//
+// Each has two paths with one result. The inline one takes the usual case,
+// normal operands and a normal result, in a few 64- and 128-bit steps with
+// few branches. The general one, out of line, takes zeros, denormals,
+// exponents far apart and results near either end of the range; when the
+// inline path meets such a case it hands the whole operation over.
 #pragma once
 
 #include <algorithm>
@@ -14,6 +20,8 @@ namespace soft_extended_detail {
 // Out of line and cold, so that the arithmetic around them stays small.
 [[noreturn, gnu::cold, gnu::noinline]] inline void Refuse(const char* what) { throw std::domain_error(what); }
 [[noreturn, gnu::cold, gnu::noinline]] inline void Overflow(const char* what) { throw std::overflow_error(what); }
+
+constexpr std::uint64_t kTopBit = std::uint64_t(1) << 63;
 
 inline int TopBit(TWideUnsigned m)
 {
@@ -35,87 +43,108 @@ inline TWideUnsigned ShiftRounded(TWideUnsigned m, int shift, bool sticky)
     return q + (up ? 1 : 0);
 }
 
-}  // namespace soft_extended_detail
-
-inline TSoftExtended TSoftExtended::FromParts(bool sign, std::int32_t exp, std::uint64_t mant)
+// A significand in two words, high's top bit set, whose top bit has the
+// exponent `lead`, rounded to its top 64 bits; the exponent comes back in
+// `exp` and is not checked.
+[[gnu::always_inline]] inline TSoftExtended RoundTop(bool sign, std::int64_t lead, std::uint64_t high, std::uint64_t low,
+                                                     std::int64_t* exp)
 {
-    TSoftExtended r;
-    r.Sign = sign;
-    r.Exp = exp;
-    r.Mant = mant;
-    return r;
+    // Up when low is above half, or at half with high odd: then, and only
+    // then, low + 2^63 - 1 + (high & 1) carries out of the word.
+    std::uint64_t sum;
+    const bool up = __builtin_add_overflow(low, kTopBit - 1 + (high & 1), &sum);
+    std::uint64_t q;
+    const bool carried = __builtin_add_overflow(high, std::uint64_t(up), &q);  // all ones rounded up
+    *exp = lead + carried;
+    return TSoftExtended::FromParts(sign, static_cast<std::int32_t>(*exp), q | (std::uint64_t(carried) << 63));
 }
 
-[[gnu::always_inline]] inline TSoftExtended::TSoftExtended(double v)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    Sign = bits >> 63;
-    const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
-    std::uint64_t fraction = bits & ((std::uint64_t(1) << 52) - 1);
-    if (biased == 0x7FF) soft_extended_detail::Refuse("not a finite number");
-    if (biased == 0 && fraction == 0) return;  // zero
-    std::int32_t e = biased == 0 ? -1022 : biased - 1023;
-    if (biased != 0) fraction |= std::uint64_t(1) << 52;
-    // Normalise: the top bit of the 64 set (a double's denormal too).
-    const int lead = 63 - std::countl_zero(fraction);
-    Mant = fraction << (63 - lead);
-    Exp = e - (52 - lead);
-}
+inline bool InRange(std::int64_t exp) { return exp >= TSoftExtended::kMinExp && exp <= TSoftExtended::kMaxExp; }
 
-[[gnu::always_inline]] inline TSoftExtended TSoftExtended::Round(bool sign, std::int64_t e, TWideUnsigned m, bool sticky)
+// sign * (m + a fraction below its last bit when `sticky`) * 2^e, rounded.
+inline TSoftExtended Round(bool sign, std::int64_t e, TWideUnsigned m, bool sticky)
 {
-    if (m == 0) return FromParts(sign, 0, 0);
-    // The usual case, a normal result: 64 bits kept, the rest rounded off.
-    // (Callers that pass `sticky` always pass more than 64 bits.)
-    const int topBit = soft_extended_detail::TopBit(m);
-    std::int64_t leading = e + topBit;
-    if (leading >= kMinExp) {
-        const int shift = topBit - 63;
-        std::uint64_t q;
-        if (shift <= 0) {
-            q = static_cast<std::uint64_t>(m) << -shift;
-        } else {
-            // Sums and products leave at most 64 bits to round off: all of
-            // them in the low word.
-            q = static_cast<std::uint64_t>(m >> shift);
-            const auto low = static_cast<std::uint64_t>(m);
-            const std::uint64_t rest = shift == 64 ? low : low & ((std::uint64_t(1) << shift) - 1);
-            const std::uint64_t half = std::uint64_t(1) << (shift - 1);
-            if ((rest > half || (rest == half && (sticky || (q & 1)))) && ++q == 0) {
-                q = std::uint64_t(1) << 63;  // carried into a new bit
-                ++leading;
-            }
-        }
-        if (leading > kMaxExp) soft_extended_detail::Overflow("extended overflow");
-        return FromParts(sign, static_cast<std::int32_t>(leading), q);
-    }
+    using X = TSoftExtended;
+    if (m == 0) return X::FromParts(sign, 0, 0);
     // The exponent of the leading bit, and where the last kept bit falls.
-    const std::int64_t lead = e + soft_extended_detail::TopBit(m);
+    const std::int64_t lead = e + TopBit(m);
     std::int64_t last = lead - 63;
-    if (lead < kMinExp) last = std::int64_t(kMinExp) - 63;  // a denormal keeps fewer bits
-    TWideUnsigned q = soft_extended_detail::ShiftRounded(m, static_cast<int>(std::min<std::int64_t>(last - e, 200)), sticky);
+    if (lead < X::kMinExp) last = std::int64_t(X::kMinExp) - 63;  // a denormal keeps fewer bits
+    TWideUnsigned q = ShiftRounded(m, static_cast<int>(std::min<std::int64_t>(last - e, 200)), sticky);
     if (q >> 64) {  // rounding carried into a new bit
         q >>= 1;
         ++last;
     }
-    if (q == 0) return FromParts(sign, 0, 0);
-    const std::int64_t top = last + soft_extended_detail::TopBit(q);
-    if (top > kMaxExp) soft_extended_detail::Overflow("extended overflow");
+    if (q == 0) return X::FromParts(sign, 0, 0);
+    const std::int64_t top = last + TopBit(q);
+    if (top > X::kMaxExp) Overflow("extended overflow");
     // Normal numbers carry their exponent; denormals stay at the smallest.
-    const std::int64_t exp = soft_extended_detail::TopBit(q) == 63 ? top : kMinExp;
-    return FromParts(sign, static_cast<std::int32_t>(exp), static_cast<std::uint64_t>(q));
+    const std::int64_t exp = TopBit(q) == 63 ? top : X::kMinExp;
+    return X::FromParts(sign, static_cast<std::int32_t>(exp), static_cast<std::uint64_t>(q));
 }
 
-[[gnu::always_inline]] inline TSoftExtended operator+(const TSoftExtended& a0, const TSoftExtended& b0)
+[[gnu::noinline]] inline TSoftExtended FromDouble(double v)
 {
-    if (a0.IsZero()) return b0.IsZero() ? TSoftExtended::FromParts(a0.Sign && b0.Sign, 0, 0) : b0;
+    TSoftExtended r;
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    r.Sign = bits >> 63;
+    const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
+    std::uint64_t fraction = bits & ((std::uint64_t(1) << 52) - 1);
+    if (biased == 0x7FF) Refuse("not a finite number");
+    if (biased == 0 && fraction == 0) return r;  // zero
+    std::int32_t e = biased == 0 ? -1022 : biased - 1023;
+    if (biased != 0) fraction |= std::uint64_t(1) << 52;
+    // Normalise: the top bit of the 64 set (a double's denormal too).
+    const int lead = 63 - std::countl_zero(fraction);
+    r.Mant = fraction << (63 - lead);
+    r.Exp = e - (52 - lead);
+    return r;
+}
+
+[[gnu::noinline]] inline double ToDouble(TSoftExtended x)
+{
+    if (x.IsZero()) return x.Sign ? -0.0 : 0.0;
+    const std::int64_t lastBit = std::int64_t(x.Exp) - 63;
+    const std::int64_t lead = lastBit + (63 - std::countl_zero(x.Mant));
+    // A double keeps 53 bits, or fewer below 2^-1022.
+    std::int64_t keep = std::max<std::int64_t>(lead - 52, -1074);
+    const std::int64_t shift = keep - lastBit;
+    std::uint64_t q;
+    if (shift <= 0) {
+        q = x.Mant << -shift;
+    } else if (shift >= 64) {
+        q = shift == 64 && x.Mant > kTopBit ? 1 : 0;  // far below a tie is nothing
+    } else {
+        q = x.Mant >> shift;
+        const std::uint64_t rest = x.Mant & ((std::uint64_t(1) << shift) - 1);
+        const std::uint64_t half = std::uint64_t(1) << (shift - 1);
+        if (rest > half || (rest == half && (q & 1))) ++q;
+    }
+    if (q >> 53) {
+        q >>= 1;
+        ++keep;
+    }
+    if ((q >> 52) && keep + 1075 > 2046) Overflow("too large for a double");
+    // A normal double: exponent keep + 1075 and the top bit implied; a
+    // denormal (keep = -1074): the significand alone.
+    std::uint64_t bits = (static_cast<std::uint64_t>(keep + 1074) << 52) + q;
+    if (x.Sign) bits |= std::uint64_t(1) << 63;
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+[[gnu::noinline]] inline TSoftExtended Add(TSoftExtended a0, TSoftExtended b0)
+{
+    using X = TSoftExtended;
+    if (a0.IsZero()) return b0.IsZero() ? X::FromParts(a0.Sign && b0.Sign, 0, 0) : b0;
     if (b0.IsZero()) return a0;
     // The larger magnitude first: normal numbers have their top bit set, and
     // denormals share the smallest exponent, so (Exp, Mant) orders them.
     const bool swap = b0.Exp > a0.Exp || (b0.Exp == a0.Exp && b0.Mant > a0.Mant);
-    const TSoftExtended& a = swap ? b0 : a0;
-    const TSoftExtended& b = swap ? a0 : b0;
+    const X a = swap ? b0 : a0;
+    const X b = swap ? a0 : b0;
     // 62 guard bits below each; the smaller one shifted into line.
     const TWideUnsigned ma = TWideUnsigned(a.Mant) << 62;
     TWideUnsigned mb = TWideUnsigned(b.Mant) << 62;
@@ -131,31 +160,112 @@ inline TSoftExtended TSoftExtended::FromParts(bool sign, std::int32_t exp, std::
     } else {
         mb >>= d;  // only guard bits go: nothing is lost
     }
-    if (a.Sign == b.Sign) return TSoftExtended::Round(a.Sign, e, ma + mb, sticky);
+    if (a.Sign == b.Sign) return Round(a.Sign, e, ma + mb, sticky);
     TWideUnsigned diff = ma - mb;
     if (sticky) --diff;  // the part shifted out lowers the difference below diff
-    if (diff == 0 && !sticky) return TSoftExtended::FromParts(false, 0, 0);
-    return TSoftExtended::Round(a.Sign, e, diff, sticky);
+    if (diff == 0 && !sticky) return X::FromParts(false, 0, 0);
+    return Round(a.Sign, e, diff, sticky);
 }
 
-inline TSoftExtended operator-(const TSoftExtended& a, const TSoftExtended& b) { return a + (-b); }
-
-[[gnu::always_inline]] inline TSoftExtended operator*(const TSoftExtended& a, const TSoftExtended& b)
+[[gnu::noinline]] inline TSoftExtended Multiply(TSoftExtended a, TSoftExtended b)
 {
     const bool sign = a.Sign != b.Sign;
     if (a.IsZero() || b.IsZero()) return TSoftExtended::FromParts(sign, 0, 0);
-    return TSoftExtended::Round(sign, std::int64_t(a.Exp) - 63 + std::int64_t(b.Exp) - 63, TWideUnsigned(a.Mant) * b.Mant,
-                                false);
+    return Round(sign, std::int64_t(a.Exp) - 63 + std::int64_t(b.Exp) - 63, TWideUnsigned(a.Mant) * b.Mant, false);
 }
 
-namespace soft_extended_detail {
 // The significand moved up to bit 63, with its exponent of the last bit.
 inline std::pair<std::uint64_t, std::int64_t> Normalised(const TSoftExtended& x)
 {
     const int up = std::countl_zero(x.Mant);
     return {x.Mant << up, std::int64_t(x.Exp) - 63 - up};
 }
+
 }  // namespace soft_extended_detail
+
+inline TSoftExtended TSoftExtended::FromParts(bool sign, std::int32_t exp, std::uint64_t mant)
+{
+    TSoftExtended r;
+    r.Sign = sign;
+    r.Exp = exp;
+    r.Mant = mant;
+    return r;
+}
+
+[[gnu::always_inline]] inline TSoftExtended::TSoftExtended(double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const auto biased = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
+    // A normal double: its 53 bits moved to the top, the leading one made
+    // explicit. Zeros, denormals and the rest go the general way.
+    if (biased - 1 < 0x7FE) {
+        Sign = bits >> 63;
+        Exp = static_cast<std::int32_t>(biased) - 1023;
+        Mant = (bits << 11) | soft_extended_detail::kTopBit;
+    } else if ((bits << 1) == 0) {
+        Sign = bits >> 63;  // a zero, common enough to stay here
+    } else {
+        *this = soft_extended_detail::FromDouble(v);
+    }
+}
+
+[[gnu::always_inline]] inline TSoftExtended operator+(const TSoftExtended& x, const TSoftExtended& y)
+{
+    using namespace soft_extended_detail;
+    // Both normal, the smaller no more than 63 places below the larger: then
+    // both fit a 128-bit word at once, with a bit free above for a carry,
+    // and their sum or difference there is exact. Written without branches
+    // on the data, as signs and sizes come in no order the processor could
+    // guess: every choice below goes through a mask.
+    const std::uint64_t mx = x.Mant, my = y.Mant;
+    if (static_cast<std::int64_t>(mx & my) >= 0) return Add(x, y);  // a zero or a denormal
+    const std::int64_t d0 = std::int64_t(x.Exp) - y.Exp;
+    // The larger magnitude first: (Exp, Mant) of y above x's when this,
+    // their difference as one two-word number, is negative.
+    const std::uint64_t swap = static_cast<std::uint64_t>((d0 - std::int64_t(mx < my)) >> 63);
+    const std::uint64_t t = (mx ^ my) & swap;
+    const std::uint64_t ma = mx ^ t, mb = my ^ t;
+    const std::uint64_t d = (static_cast<std::uint64_t>(d0) ^ swap) - swap;
+    if (d >= 64) return Add(x, y);
+    const std::int64_t ea = x.Exp - (d0 & static_cast<std::int64_t>(swap));
+    const std::uint64_t sx = x.Sign, differ = sx ^ std::uint64_t(y.Sign);
+    const bool sign = sx ^ (differ & swap);
+    // a = ma * 2^63, its leading bit at 126 with the exponent ea, and b, mb
+    // moved into line, each in two words; their sum and their difference,
+    // then the one the signs ask for.
+    const std::uint64_t ah = ma >> 1, al = ma << 63;
+    const std::uint64_t bh = (mb >> 1) >> d, bl = mb << (63 - d);
+    std::uint64_t sumLow, diffLow;
+    const std::uint64_t sumHigh = ah + bh + __builtin_add_overflow(al, bl, &sumLow);
+    const std::uint64_t diffHigh = ah - bh - __builtin_sub_overflow(al, bl, &diffLow);
+    const std::uint64_t subtract = -differ;
+    const std::uint64_t high = sumHigh ^ ((sumHigh ^ diffHigh) & subtract);
+    const std::uint64_t low = sumLow ^ ((sumLow ^ diffLow) & subtract);
+    if (high == 0) return Add(x, y);  // cancelled down to a few bits, or to zero
+    const int up = std::countl_zero(high);
+    std::int64_t exp;
+    const TSoftExtended r =
+        RoundTop(sign, ea + 1 - up, (high << up) | ((low >> 1) >> (63 - up)), low << up, &exp);
+    return InRange(exp) ? r : Add(x, y);
+}
+
+[[gnu::always_inline]] inline TSoftExtended operator-(const TSoftExtended& a, const TSoftExtended& b) { return a + (-b); }
+
+[[gnu::always_inline]] inline TSoftExtended operator*(const TSoftExtended& a, const TSoftExtended& b)
+{
+    using namespace soft_extended_detail;
+    if (((a.Mant & b.Mant) >> 63) == 0) return Multiply(a, b);
+    // Two normal significands: a product of 127 or 128 bits.
+    const TWideUnsigned m = TWideUnsigned(a.Mant) * b.Mant;
+    const auto high = static_cast<std::uint64_t>(m >> 64);
+    const auto low = static_cast<std::uint64_t>(m);
+    const std::uint64_t shift = 1 - (high >> 63);  // one place up when the top bit is clear
+    std::int64_t exp;
+    const TSoftExtended r = RoundTop(a.Sign != b.Sign, std::int64_t(a.Exp) + b.Exp + 1 - std::int64_t(shift),
+                                     (high << shift) | ((low >> 63) & shift), low << shift, &exp);
+    return InRange(exp) ? r : Multiply(a, b);
+}
 
 inline TSoftExtended operator/(const TSoftExtended& a, const TSoftExtended& b)
 {
@@ -164,13 +274,26 @@ inline TSoftExtended operator/(const TSoftExtended& a, const TSoftExtended& b)
     if (a.IsZero()) return TSoftExtended::FromParts(sign, 0, 0);
     const auto [ma, ea] = soft_extended_detail::Normalised(a);
     const auto [mb, eb] = soft_extended_detail::Normalised(b);
-    // 66 or 67 bits of quotient, and whether anything remains.
-    const TWideUnsigned n = TWideUnsigned(ma) << 64;
-    TWideUnsigned q = n / mb;
-    TWideUnsigned r = n % mb;
-    q = (q << 2) | ((r << 2) / mb);
-    r = (r << 2) % mb;
-    return TSoftExtended::Round(sign, ea - eb - 66, q, r != 0);
+    // 64 bits of quotient, in [2^63, 2^64): ma / mb lies in (1/2, 2), so
+    // the dividend moves up 63 places or 64. The remainder against half the
+    // divisor decides the rounding.
+    const int over = ma >= mb;
+    const TWideUnsigned n = TWideUnsigned(ma) << (64 - over);
+    auto q = static_cast<std::uint64_t>(n / mb);
+    const auto r = static_cast<std::uint64_t>(n % mb);
+    const std::uint64_t rest = mb - r;  // r against rest: below, at or above half
+    const bool up = r > rest || (r == rest && (q & 1));
+    // The exact quotient is (q + r / mb) * 2^(ea - eb - 64 + over).
+    const std::int64_t lead = ea - eb + over - 1;
+    if (lead >= TSoftExtended::kMinExp && lead < TSoftExtended::kMaxExp) {
+        q += up;
+        if (q == 0) return TSoftExtended::FromParts(sign, static_cast<std::int32_t>(lead + 1), soft_extended_detail::kTopBit);
+        return TSoftExtended::FromParts(sign, static_cast<std::int32_t>(lead), q);
+    }
+    // Near either end: q with two more bits, the rest as sticky.
+    const TWideUnsigned wide = (TWideUnsigned(q) << 2) | (TWideUnsigned(r) << 2) / mb;
+    const bool sticky = (TWideUnsigned(r) << 2) % mb != 0;
+    return soft_extended_detail::Round(sign, ea - eb - 66 + over, wide, sticky);
 }
 
 inline TSoftExtended sqrt(const TSoftExtended& a)
@@ -195,38 +318,21 @@ inline TSoftExtended sqrt(const TSoftExtended& a)
     }
     // Never a tie: (root + 1/2)^2 is no whole number. Above it when rem > root.
     if (rem > root) ++root;
-    return TSoftExtended::Round(false, (e - s) / 2, root, false);
+    return soft_extended_detail::Round(false, (e - s) / 2, root, false);
 }
 
 [[gnu::always_inline]] inline TSoftExtended::operator double() const
 {
-    if (IsZero()) return Sign ? -0.0 : 0.0;
-    const std::int64_t lastBit = std::int64_t(Exp) - 63;
-    const std::int64_t lead = lastBit + (63 - std::countl_zero(Mant));
-    // A double keeps 53 bits, or fewer below 2^-1022.
-    std::int64_t keep = std::max<std::int64_t>(lead - 52, -1074);
-    const std::int64_t shift = keep - lastBit;
-    std::uint64_t q;
-    if (shift <= 0) {
-        q = Mant << -shift;
-    } else if (shift >= 64) {
-        q = shift == 64 && Mant > (std::uint64_t(1) << 63) ? 1 : 0;  // far below a tie is nothing
-    } else {
-        q = Mant >> shift;
-        const std::uint64_t rest = Mant & ((std::uint64_t(1) << shift) - 1);
-        const std::uint64_t half = std::uint64_t(1) << (shift - 1);
-        if (rest > half || (rest == half && (q & 1))) ++q;
+    // A normal result: the top 53 bits, the 11 below rounded off. A carry
+    // out of the 53 runs on into the exponent, as it should.
+    if ((Mant >> 63) && Exp >= -1022 && Exp <= 1022) {
+        std::uint64_t q = Mant >> 11;
+        q += ((Mant & 0x7FF) + 0x3FF + (q & 1)) >> 11;
+        std::uint64_t bits = (static_cast<std::uint64_t>(Exp + 1022) << 52) + q;
+        bits |= static_cast<std::uint64_t>(Sign) << 63;
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
     }
-    if (q >> 53) {
-        q >>= 1;
-        ++keep;
-    }
-    if ((q >> 52) && keep + 1075 > 2046) soft_extended_detail::Overflow("too large for a double");
-    // A normal double: exponent keep + 1075 and the top bit implied; a
-    // denormal (keep = -1074): the significand alone.
-    std::uint64_t bits = (static_cast<std::uint64_t>(keep + 1074) << 52) + q;
-    if (Sign) bits |= std::uint64_t(1) << 63;
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
+    return soft_extended_detail::ToDouble(*this);
 }

@@ -46,10 +46,6 @@ public:
     bool Sign = false;
     std::int32_t Exp = 0;
     std::uint64_t Mant = 0;
-
-private:
-    // sign * (m + a fraction below its last bit when `sticky`) * 2^e, rounded.
-    static TSoftExtended Round(bool sign, std::int64_t e, TWideUnsigned m, bool sticky);
 };
 
 #include "SoftExtendedImpl.h"
