@@ -22,6 +22,8 @@ namespace soft_extended_detail {
 [[noreturn, gnu::cold, gnu::noinline]] inline void Overflow(const char* what) { throw std::overflow_error(what); }
 
 constexpr std::uint64_t kTopBit = std::uint64_t(1) << 63;
+// The bits below a double's 53: zero in every value that came from one.
+constexpr std::uint64_t kShortBits = (std::uint64_t(1) << 11) - 1;
 
 inline int TopBit(TWideUnsigned m)
 {
@@ -174,6 +176,41 @@ inline TSoftExtended Round(bool sign, std::int64_t e, TWideUnsigned m, bool stic
     return Round(sign, std::int64_t(a.Exp) - 63 + std::int64_t(b.Exp) - 63, TWideUnsigned(a.Mant) * b.Mant, false);
 }
 
+// (high, low) divided by a divisor with its top bit set, high below it:
+// quotient and remainder. The spline divides by the same diagonal value
+// again and again, so each thread keeps the last divisor's reciprocal and
+// divides by multiplying (Moller and Granlund, "Improved division by
+// invariant integers", 2011, algorithm 4); a new divisor costs one
+// division of words as before.
+struct TReciprocal {
+    std::uint64_t Divisor = 0;
+    std::uint64_t Inverse = 0;  // floor((2^128 - 1) / Divisor) - 2^64
+};
+inline thread_local TReciprocal lastReciprocal;
+
+inline std::pair<std::uint64_t, std::uint64_t> DivideWords(std::uint64_t high, std::uint64_t low, std::uint64_t divisor)
+{
+    TReciprocal& cached = lastReciprocal;
+    if (cached.Divisor != divisor) {
+        cached.Divisor = divisor;
+        cached.Inverse = static_cast<std::uint64_t>(((TWideUnsigned(~divisor) << 64) | ~std::uint64_t(0)) / divisor);
+    }
+    const TWideUnsigned estimate =
+        TWideUnsigned(cached.Inverse) * high + ((TWideUnsigned(high) << 64) | low);
+    std::uint64_t q = static_cast<std::uint64_t>(estimate >> 64) + 1;
+    std::uint64_t r = low - q * divisor;
+    // At most one step down, then, rarely, one up; the first is as likely
+    // as not, so it goes through a mask.
+    const std::uint64_t down = -std::uint64_t(r > static_cast<std::uint64_t>(estimate));
+    q += down;
+    r += divisor & down;
+    if (r >= divisor) [[unlikely]] {
+        ++q;
+        r -= divisor;
+    }
+    return {q, r};
+}
+
 // The significand moved up to bit 63, with its exponent of the last bit.
 inline std::pair<std::uint64_t, std::int64_t> Normalised(const TSoftExtended& x)
 {
@@ -210,16 +247,18 @@ inline TSoftExtended TSoftExtended::FromParts(bool sign, std::int32_t exp, std::
     }
 }
 
-[[gnu::always_inline]] inline TSoftExtended operator+(const TSoftExtended& x, const TSoftExtended& y)
+namespace soft_extended_detail {
+// x + y, or x - y when `minus`: the sign of y turned in passing.
+[[gnu::always_inline]] inline TSoftExtended AddSigned(const TSoftExtended& x, const TSoftExtended& y, bool minus)
 {
-    using namespace soft_extended_detail;
     // Both normal, the smaller no more than 63 places below the larger: then
     // both fit a 128-bit word at once, with a bit free above for a carry,
     // and their sum or difference there is exact. Written without branches
     // on the data, as signs and sizes come in no order the processor could
     // guess: every choice below goes through a mask.
     const std::uint64_t mx = x.Mant, my = y.Mant;
-    if (static_cast<std::int64_t>(mx & my) >= 0) return Add(x, y);  // a zero or a denormal
+    const auto general = [&] { return Add(x, minus ? -y : y); };
+    if (static_cast<std::int64_t>(mx & my) >= 0) return general();  // a zero or a denormal
     const std::int64_t d0 = std::int64_t(x.Exp) - y.Exp;
     // The larger magnitude first: (Exp, Mant) of y above x's when this,
     // their difference as one two-word number, is negative.
@@ -227,10 +266,22 @@ inline TSoftExtended TSoftExtended::FromParts(bool sign, std::int32_t exp, std::
     const std::uint64_t t = (mx ^ my) & swap;
     const std::uint64_t ma = mx ^ t, mb = my ^ t;
     const std::uint64_t d = (static_cast<std::uint64_t>(d0) ^ swap) - swap;
-    if (d >= 64) return Add(x, y);
+    if (d >= 64) return general();
     const std::int64_t ea = x.Exp - (d0 & static_cast<std::int64_t>(swap));
-    const std::uint64_t sx = x.Sign, differ = sx ^ std::uint64_t(y.Sign);
-    const bool sign = sx ^ (differ & swap);
+    const std::uint64_t sx = x.Sign, differ = sx ^ std::uint64_t(y.Sign) ^ std::uint64_t(minus);
+    const bool sign = sx ^ (differ & swap);  // the larger one's, turned when it is a subtracted y
+    const std::uint64_t subtract = -differ;
+    if ((((mx | my) & kShortBits) == 0) & (d <= 10)) {
+        // Two values of no more than 53 bits, as every double is, and close
+        // in size: their exact sum or difference fits one word, leading bit
+        // of a at 62, and needs no rounding.
+        const std::uint64_t a = ma >> 1, b = (mb >> 1) >> d;
+        const std::uint64_t m = (a + b) ^ (((a + b) ^ (a - b)) & subtract);
+        if (m == 0) return TSoftExtended::FromParts(false, 0, 0);  // x + (-x) is +0
+        const int up = std::countl_zero(m);
+        const std::int64_t exp = ea + 1 - up;
+        return InRange(exp) ? TSoftExtended::FromParts(sign, static_cast<std::int32_t>(exp), m << up) : general();
+    }
     // a = ma * 2^63, its leading bit at 126 with the exponent ea, and b, mb
     // moved into line, each in two words; their sum and their difference,
     // then the one the signs ask for.
@@ -239,18 +290,26 @@ inline TSoftExtended TSoftExtended::FromParts(bool sign, std::int32_t exp, std::
     std::uint64_t sumLow, diffLow;
     const std::uint64_t sumHigh = ah + bh + __builtin_add_overflow(al, bl, &sumLow);
     const std::uint64_t diffHigh = ah - bh - __builtin_sub_overflow(al, bl, &diffLow);
-    const std::uint64_t subtract = -differ;
     const std::uint64_t high = sumHigh ^ ((sumHigh ^ diffHigh) & subtract);
     const std::uint64_t low = sumLow ^ ((sumLow ^ diffLow) & subtract);
-    if (high == 0) return Add(x, y);  // cancelled down to a few bits, or to zero
+    if (high == 0) return general();  // cancelled down to a few bits, or to zero
     const int up = std::countl_zero(high);
     std::int64_t exp;
     const TSoftExtended r =
         RoundTop(sign, ea + 1 - up, (high << up) | ((low >> 1) >> (63 - up)), low << up, &exp);
-    return InRange(exp) ? r : Add(x, y);
+    return InRange(exp) ? r : general();
+}
+}  // namespace soft_extended_detail
+
+[[gnu::always_inline]] inline TSoftExtended operator+(const TSoftExtended& x, const TSoftExtended& y)
+{
+    return soft_extended_detail::AddSigned(x, y, false);
 }
 
-[[gnu::always_inline]] inline TSoftExtended operator-(const TSoftExtended& a, const TSoftExtended& b) { return a + (-b); }
+[[gnu::always_inline]] inline TSoftExtended operator-(const TSoftExtended& a, const TSoftExtended& b)
+{
+    return soft_extended_detail::AddSigned(a, b, true);
+}
 
 [[gnu::always_inline]] inline TSoftExtended operator*(const TSoftExtended& a, const TSoftExtended& b)
 {
@@ -278,11 +337,9 @@ inline TSoftExtended operator/(const TSoftExtended& a, const TSoftExtended& b)
     // the dividend moves up 63 places or 64. The remainder against half the
     // divisor decides the rounding.
     const int over = ma >= mb;
-    const TWideUnsigned n = TWideUnsigned(ma) << (64 - over);
-    auto q = static_cast<std::uint64_t>(n / mb);
-    const auto r = static_cast<std::uint64_t>(n % mb);
+    auto [q, r] = soft_extended_detail::DivideWords(ma >> over, over ? ma << 63 : 0, mb);
     const std::uint64_t rest = mb - r;  // r against rest: below, at or above half
-    const bool up = r > rest || (r == rest && (q & 1));
+    const std::uint64_t up = (r > rest) | ((r == rest) & q);
     // The exact quotient is (q + r / mb) * 2^(ea - eb - 64 + over).
     const std::int64_t lead = ea - eb + over - 1;
     if (lead >= TSoftExtended::kMinExp && lead < TSoftExtended::kMaxExp) {

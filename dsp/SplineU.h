@@ -28,16 +28,18 @@ void Build(const double* values, std::int32_t n, double* y, double* z, double* w
                                static_cast<Ext>(z[0]));
     w[1] = 4.0;
     // The diagonal settles on 2 + sqrt(3) within a few dozen steps; from then
-    // on t is the same value, so it is divided out only when w[i] changes.
-    double lastW = 0.0, t = 0.0;
+    // on t and the next diagonal are the same values, so they are worked out
+    // only when w[i] changes.
+    double lastW = 0.0, t = 0.0, nextW = 0.0;
     for (std::int32_t i = 1; i <= n - 3; ++i) {
         if (w[i] != lastW) {
             lastW = w[i];
             t = static_cast<double>(Ext(1) / static_cast<Ext>(w[i]));
+            nextW = static_cast<double>(Ext(4) - static_cast<Ext>(t));
         }
         z[i + 1] = static_cast<double>(static_cast<Ext>(w[i + 2]) - static_cast<Ext>(w[i + 1]) -
                                        static_cast<Ext>(z[i]) * static_cast<Ext>(t));
-        w[i + 1] = static_cast<double>(Ext(4) - static_cast<Ext>(t));
+        w[i + 1] = nextW;
     }
     z[n - 2] = static_cast<double>(static_cast<Ext>(z[n - 2]) - static_cast<Ext>(z[n - 1]));
     for (std::int32_t i = n - 2; i >= 1; --i)

@@ -53,12 +53,13 @@ void Transform(double* Re, double* Im, const double* sinTable, const std::int32_
         const std::int32_t d = N / k2;
         std::int32_t h = 0;
         for (std::int32_t j = 0; j < k; ++j) {
-            const double c = sinTable[h + N / 4];
-            const double s = inverse ? -sinTable[h] : sinTable[h];
+            const Ext c = sinTable[h + N / 4];
+            const Ext s = inverse ? -sinTable[h] : sinTable[h];
             for (std::int32_t i = j; i < N; i += k2) {
                 const std::int32_t ik = i + k;
-                const double dx = Round(Ext(s) * Ext(Im[ik]) + Ext(c) * Ext(Re[ik]));
-                const double dy = Round(Ext(c) * Ext(Im[ik]) - Ext(s) * Ext(Re[ik]));
+                const Ext im = Im[ik], re = Re[ik];
+                const double dx = Round(s * im + c * re);
+                const double dy = Round(c * im - s * re);
                 Re[ik] = Round(Ext(Re[i]) - Ext(dx));
                 Re[i] = Round(Ext(Re[i]) + Ext(dx));
                 Im[ik] = Round(Ext(Im[i]) - Ext(dy));
