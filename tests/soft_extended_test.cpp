@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -120,6 +121,102 @@ TEST(SoftExtended, TiesCarriesAndCancellation)
             ASSERT_TRUE(Same(FromX87(x * y), sx * sy)) << Show(sx) << " * " << Show(sy);
             ASSERT_TRUE(Same(FromX87(x + y), sx + sy)) << Show(sx) << " + " << Show(sy);
             ASSERT_TRUE(Same(FromX87(x / y), sx / sy)) << Show(sx) << " / " << Show(sy);
+        }
+    }
+}
+
+// The paths the spline and the FFT lean on: sums of doubles close in size
+// (no rounding, or cancelling to zero), many divisions by one divisor, and
+// every double converted in and out.
+TEST(SoftExtended, DoublesAndARepeatedDivisor)
+{
+    std::mt19937_64 rng(99);
+    const auto randomDouble = [&](int spread) {
+        double v = std::ldexp(static_cast<double>(rng() >> 11 | std::uint64_t(1) << 52), static_cast<int>(rng() % (2 * spread + 1)) - spread - 52);
+        if (rng() % 4 == 0) v = std::ldexp(1.0, static_cast<int>(rng() % 24) - 12) * (rng() % 2 ? 1 : 3);  // few bits: carries, zeros
+        return rng() % 2 ? -v : v;
+    };
+    for (int n = 0; n < 1000000; ++n) {
+        const double a = randomDouble(12), b = n % 3 == 0 ? -a : randomDouble(12);
+        const TSoftExtended sa(a), sb(b);
+        ASSERT_TRUE(Same(FromX87(a), sa));
+        ASSERT_TRUE(Same(FromX87(static_cast<long double>(a) + b), sa + sb)) << a << " + " << b;
+        ASSERT_TRUE(Same(FromX87(static_cast<long double>(a) - b), sa - sb)) << a << " - " << b;
+        ASSERT_EQ(static_cast<double>(static_cast<long double>(a) - b), static_cast<double>(sa - sb));
+    }
+    // Every kind of double in and out: normal, denormal, zero, the largest.
+    for (int n = 0; n < 1000000; ++n) {
+        std::uint64_t bits = rng();
+        if ((bits >> 52 & 0x7FF) == 0x7FF) continue;
+        if (n % 5 == 0) bits &= ~(std::uint64_t(0x7FF) << 52);  // denormal or zero
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        ASSERT_TRUE(Same(FromX87(v), TSoftExtended(v))) << v;
+        ASSERT_EQ(static_cast<double>(TSoftExtended(v)), v);
+    }
+    // A divisor kept for thousands of dividends, then the next one.
+    TOperands ops;
+    for (int run = 0; run < 300; ++run) {
+        const long double divisor = ops.Next(3);
+        for (int n = 0; n < 3000; ++n) {
+            const long double a = ops.Next(3);
+            ASSERT_TRUE(Same(FromX87(a / divisor), FromX87(a) / FromX87(divisor))) << Show(FromX87(a)) << " / " << Show(FromX87(divisor));
+        }
+    }
+}
+
+// Division of words by a kept reciprocal, against plain 128-bit division,
+// with words that need its rare last correction.
+TEST(SoftExtended, DivisionOfWords)
+{
+    struct TCase {
+        std::uint64_t divisor, high, low;
+    };
+    std::vector<TCase> cases = {
+        {0x9cb3f8b43e958b72, 0x988fde72fe8815bb, 0xec97b84c1e07ab36},
+        {0x899456c5d897073c, 0x57b3db1aaea27098, 0xf797b888fbeb6ebf},
+        {0x805c15fd51298405, 0x614167eaa21b1b83, 0xfde5117f9d86befb},
+        {std::uint64_t(1) << 63, (std::uint64_t(1) << 63) - 1, ~std::uint64_t(0)},
+        {~std::uint64_t(0), ~std::uint64_t(0) - 1, ~std::uint64_t(0)},
+    };
+    std::mt19937_64 rng(3);
+    for (int n = 0; n < 200000; ++n) {
+        const std::uint64_t divisor = rng() | std::uint64_t(1) << 63;
+        cases.push_back({divisor, rng() % divisor, rng()});
+    }
+    for (const TCase& c : cases) {
+        const TWideUnsigned n = (TWideUnsigned(c.high) << 64) | c.low;
+        const auto [q, r] = soft_extended_detail::DivideWords(c.high, c.low, c.divisor);
+        ASSERT_EQ(q, static_cast<std::uint64_t>(n / c.divisor)) << std::hex << c.divisor << " " << c.high << " " << c.low;
+        ASSERT_EQ(r, static_cast<std::uint64_t>(n % c.divisor));
+    }
+}
+
+// Results at the ends of the x87's range: the usual path must hand them over.
+TEST(SoftExtended, RandomOperandsNearTheEnds)
+{
+    TOperands ops;
+    for (const int end : {TSoftExtended::kMinExp, TSoftExtended::kMaxExp}) {
+        for (int n = 0; n < 200000; ++n) {
+            // Half of the exponent in each operand of a product or quotient,
+            // all of it in one of a sum.
+            const long double half = std::ldexp(ops.Next(3), end / 2), whole = std::ldexp(ops.Next(2), end - (end > 0 ? 2 : -2));
+            const long double other = ops.Next(70) * (n % 2 ? 1 : 0x1p-60L);
+            const TSoftExtended sh = FromX87(half), sw = FromX87(whole), so = FromX87(other);
+            const long double product = half * half, quotient = whole / other, sum = whole + std::ldexp(other, end - 4);
+            if (std::isinf(product)) {
+                EXPECT_THROW(sh * sh, std::overflow_error);
+            } else {
+                ASSERT_TRUE(Same(FromX87(product), sh * sh)) << Show(sh) << " squared";
+            }
+            if (std::isinf(quotient)) {
+                EXPECT_THROW(sw / so, std::overflow_error);
+            } else {
+                ASSERT_TRUE(Same(FromX87(quotient), sw / so)) << Show(sw) << " / " << Show(so);
+            }
+            if (!std::isinf(sum)) {
+                ASSERT_TRUE(Same(FromX87(sum), sw + FromX87(std::ldexp(other, end - 4)))) << Show(sw) << " + " << Show(FromX87(std::ldexp(other, end - 4)));
+            }
         }
     }
 }
