@@ -15,6 +15,11 @@ using TExtended = TSoftExtended;
 using TExtended = long double;
 #endif
 
+// A value rounded to a double's precision and held in the extended type
+// again, as a double stored and read back would be; ours by ADL, which
+// skips the trip through the double's bits.
+inline long double RoundedToDouble(long double v) { return static_cast<double>(v); }
+
 // The square root in either type: std::sqrt for long double, ours by ADL.
 template <typename Ext>
 Ext ExtSqrt(const Ext& x)

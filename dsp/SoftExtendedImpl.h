@@ -25,6 +25,9 @@ constexpr std::uint64_t kTopBit = std::uint64_t(1) << 63;
 // The bits below a double's 53: zero in every value that came from one.
 constexpr std::uint64_t kShortBits = (std::uint64_t(1) << 11) - 1;
 
+// Leading zeros of a word known not to be zero: no test for zero around it.
+[[gnu::always_inline]] inline int LeadingZeros(std::uint64_t nonzero) { return __builtin_clzll(nonzero); }
+
 inline int TopBit(TWideUnsigned m)
 {
     const auto high = static_cast<std::uint64_t>(m >> 64);
@@ -259,7 +262,27 @@ namespace soft_extended_detail {
     const std::uint64_t mx = x.Mant, my = y.Mant;
     const auto general = [&] { return Add(x, minus ? -y : y); };
     if (static_cast<std::int64_t>(mx & my) >= 0) return general();  // a zero or a denormal
-    const std::int64_t d0 = std::int64_t(x.Exp) - y.Exp;
+    const std::int64_t ex = x.Exp, ey = y.Exp;
+    if (((mx | my) & kShortBits) == 0) {
+        // Two values of no more than 53 bits, as every double is: when they
+        // are close in size, each fits a signed word with its leading bit at
+        // 61 (the larger exponent's place) and their exact sum one more, so
+        // there is nothing to order, shift out or round.
+        const std::int64_t e = std::max(ex, ey);
+        const auto dx = static_cast<std::uint64_t>(e - ex), dy = static_cast<std::uint64_t>(e - ey);
+        if ((dx | dy) <= 9) {
+            const std::int64_t negX = -std::int64_t(x.Sign), negY = -std::int64_t(y.Sign ^ minus);
+            const auto vx = static_cast<std::int64_t>((mx >> 2) >> dx), vy = static_cast<std::int64_t>((my >> 2) >> dy);
+            const std::int64_t sum = ((vx ^ negX) - negX) + ((vy ^ negY) - negY);
+            if (sum == 0) return TSoftExtended::FromParts(false, 0, 0);  // x + (-x) is +0
+            const auto negative = static_cast<std::uint64_t>(sum >> 63);
+            const std::uint64_t m = (static_cast<std::uint64_t>(sum) ^ negative) - negative;
+            const int up = LeadingZeros(m);
+            const std::int64_t exp = e + 2 - up;
+            return InRange(exp) ? TSoftExtended::FromParts(negative & 1, static_cast<std::int32_t>(exp), m << up) : general();
+        }
+    }
+    const std::int64_t d0 = ex - ey;
     // The larger magnitude first: (Exp, Mant) of y above x's when this,
     // their difference as one two-word number, is negative.
     const std::uint64_t swap = static_cast<std::uint64_t>((d0 - std::int64_t(mx < my)) >> 63);
@@ -267,33 +290,20 @@ namespace soft_extended_detail {
     const std::uint64_t ma = mx ^ t, mb = my ^ t;
     const std::uint64_t d = (static_cast<std::uint64_t>(d0) ^ swap) - swap;
     if (d >= 64) return general();
-    const std::int64_t ea = x.Exp - (d0 & static_cast<std::int64_t>(swap));
+    const std::int64_t ea = ex - (d0 & static_cast<std::int64_t>(swap));
     const std::uint64_t sx = x.Sign, differ = sx ^ std::uint64_t(y.Sign) ^ std::uint64_t(minus);
     const bool sign = sx ^ (differ & swap);  // the larger one's, turned when it is a subtracted y
     const std::uint64_t subtract = -differ;
-    if ((((mx | my) & kShortBits) == 0) & (d <= 10)) {
-        // Two values of no more than 53 bits, as every double is, and close
-        // in size: their exact sum or difference fits one word, leading bit
-        // of a at 62, and needs no rounding.
-        const std::uint64_t a = ma >> 1, b = (mb >> 1) >> d;
-        const std::uint64_t m = (a + b) ^ (((a + b) ^ (a - b)) & subtract);
-        if (m == 0) return TSoftExtended::FromParts(false, 0, 0);  // x + (-x) is +0
-        const int up = std::countl_zero(m);
-        const std::int64_t exp = ea + 1 - up;
-        return InRange(exp) ? TSoftExtended::FromParts(sign, static_cast<std::int32_t>(exp), m << up) : general();
-    }
     // a = ma * 2^63, its leading bit at 126 with the exponent ea, and b, mb
-    // moved into line, each in two words; their sum and their difference,
-    // then the one the signs ask for.
+    // moved into line and negated when the signs ask, each in two words.
     const std::uint64_t ah = ma >> 1, al = ma << 63;
-    const std::uint64_t bh = (mb >> 1) >> d, bl = mb << (63 - d);
-    std::uint64_t sumLow, diffLow;
-    const std::uint64_t sumHigh = ah + bh + __builtin_add_overflow(al, bl, &sumLow);
-    const std::uint64_t diffHigh = ah - bh - __builtin_sub_overflow(al, bl, &diffLow);
-    const std::uint64_t high = sumHigh ^ ((sumHigh ^ diffHigh) & subtract);
-    const std::uint64_t low = sumLow ^ ((sumLow ^ diffLow) & subtract);
+    const std::uint64_t bh = ((mb >> 1) >> d) ^ subtract, bl = (mb << (63 - d)) ^ subtract;
+    std::uint64_t partLow, low;
+    const bool carry1 = __builtin_add_overflow(al, bl, &partLow);
+    const bool carry2 = __builtin_add_overflow(partLow, subtract & 1, &low);  // a + ~b + 1 is a - b
+    const std::uint64_t high = ah + bh + carry1 + carry2;
     if (high == 0) return general();  // cancelled down to a few bits, or to zero
-    const int up = std::countl_zero(high);
+    const int up = LeadingZeros(high);
     std::int64_t exp;
     const TSoftExtended r =
         RoundTop(sign, ea + 1 - up, (high << up) | ((low >> 1) >> (63 - up)), low << up, &exp);
@@ -392,4 +402,17 @@ inline TSoftExtended sqrt(const TSoftExtended& a)
         return v;
     }
     return soft_extended_detail::ToDouble(*this);
+}
+
+[[gnu::always_inline]] inline TSoftExtended RoundedToDouble(const TSoftExtended& v)
+{
+    // A normal result: 53 bits kept, the 11 below rounded off; a carry out
+    // of the 53 makes the next power of two.
+    if ((v.Mant >> 63) && v.Exp >= -1022 && v.Exp <= 1022) {
+        std::uint64_t q = v.Mant >> 11;
+        q += ((v.Mant & 0x7FF) + 0x3FF + (q & 1)) >> 11;
+        const std::uint64_t carried = q >> 53;
+        return TSoftExtended::FromParts(v.Sign, static_cast<std::int32_t>(v.Exp + carried), (q << (11 - carried)) | soft_extended_detail::kTopBit);
+    }
+    return TSoftExtended(soft_extended_detail::ToDouble(v));
 }

@@ -67,8 +67,7 @@ template <typename Ext>
 double Evaluate(const double* y, const double* z, std::int32_t n, double x)
 {
     const std::int32_t i = FindInterval(x, n);
-    const double d = static_cast<double>(static_cast<Ext>(x) - static_cast<Ext>(i));
-    const Ext D = d;
+    const Ext D = RoundedToDouble(static_cast<Ext>(x) - static_cast<Ext>(i));
     const Ext yi = y[i], yi1 = y[i + 1], zi = z[i], zi1 = z[i + 1];
     const Ext r = yi + D * ((yi1 - yi) - (Ext(2) * zi + zi1) + D * (Ext(3) * zi + D * (zi1 - zi)));
     return static_cast<double>(r);

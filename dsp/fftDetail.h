@@ -57,13 +57,13 @@ void Transform(double* Re, double* Im, const double* sinTable, const std::int32_
             const Ext s = inverse ? -sinTable[h] : sinTable[h];
             for (std::int32_t i = j; i < N; i += k2) {
                 const std::int32_t ik = i + k;
-                const Ext im = Im[ik], re = Re[ik];
-                const double dx = Round(s * im + c * re);
-                const double dy = Round(c * im - s * re);
-                Re[ik] = Round(Ext(Re[i]) - Ext(dx));
-                Re[i] = Round(Ext(Re[i]) + Ext(dx));
-                Im[ik] = Round(Ext(Im[i]) - Ext(dy));
-                Im[i] = Round(Ext(Im[i]) + Ext(dy));
+                const Ext im = Im[ik], re = Re[ik], ri = Re[i], ii = Im[i];
+                const Ext dx = RoundedToDouble(s * im + c * re);
+                const Ext dy = RoundedToDouble(c * im - s * re);
+                Re[ik] = Round(ri - dx);
+                Re[i] = Round(ri + dx);
+                Im[ik] = Round(ii - dy);
+                Im[i] = Round(ii + dy);
             }
             h += d;
         }
