@@ -57,11 +57,15 @@ void Transform(double* Re, double* Im, const double* sinTable, const std::int32_
             const Ext s = inverse ? -sinTable[h] : sinTable[h];
             for (std::int32_t i = j; i < N; i += k2) {
                 const std::int32_t ik = i + k;
-                const Ext im = Im[ik], re = Re[ik], ri = Re[i], ii = Im[i];
+                // The real half, then the imaginary, so that few values
+                // are held at once.
+                const Ext im = Im[ik], re = Re[ik];
                 const Ext dx = RoundedToDouble(s * im + c * re);
-                const Ext dy = RoundedToDouble(c * im - s * re);
+                const Ext ri = Re[i];
                 Re[ik] = Round(ri - dx);
                 Re[i] = Round(ri + dx);
+                const Ext dy = RoundedToDouble(c * im - s * re);
+                const Ext ii = Im[i];
                 Im[ik] = Round(ii - dy);
                 Im[i] = Round(ii + dy);
             }
