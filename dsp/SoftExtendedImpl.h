@@ -88,7 +88,7 @@ inline TSoftExtended Round(bool sign, std::int64_t e, TWideUnsigned m, bool stic
     return X::FromParts(sign, static_cast<std::int32_t>(exp), static_cast<std::uint64_t>(q));
 }
 
-[[gnu::noinline]] inline TSoftExtended FromDouble(double v)
+[[gnu::cold, gnu::noinline]] inline TSoftExtended FromDouble(double v)
 {
     TSoftExtended r;
     std::uint64_t bits;
@@ -107,7 +107,7 @@ inline TSoftExtended Round(bool sign, std::int64_t e, TWideUnsigned m, bool stic
     return r;
 }
 
-[[gnu::noinline]] inline double ToDouble(TSoftExtended x)
+[[gnu::cold, gnu::noinline]] inline double ToDouble(TSoftExtended x)
 {
     if (x.IsZero()) return x.Sign ? -0.0 : 0.0;
     const std::int64_t lastBit = std::int64_t(x.Exp) - 63;
@@ -140,7 +140,7 @@ inline TSoftExtended Round(bool sign, std::int64_t e, TWideUnsigned m, bool stic
     return v;
 }
 
-[[gnu::noinline]] inline TSoftExtended Add(TSoftExtended a0, TSoftExtended b0)
+[[gnu::cold, gnu::noinline]] inline TSoftExtended Add(TSoftExtended a0, TSoftExtended b0)
 {
     using X = TSoftExtended;
     if (a0.IsZero()) return b0.IsZero() ? X::FromParts(a0.Sign && b0.Sign, 0, 0) : b0;
@@ -172,7 +172,7 @@ inline TSoftExtended Round(bool sign, std::int64_t e, TWideUnsigned m, bool stic
     return Round(a.Sign, e, diff, sticky);
 }
 
-[[gnu::noinline]] inline TSoftExtended Multiply(TSoftExtended a, TSoftExtended b)
+[[gnu::cold, gnu::noinline]] inline TSoftExtended Multiply(TSoftExtended a, TSoftExtended b)
 {
     const bool sign = a.Sign != b.Sign;
     if (a.IsZero() || b.IsZero()) return TSoftExtended::FromParts(sign, 0, 0);
@@ -261,7 +261,13 @@ namespace soft_extended_detail {
     // guess: every choice below goes through a mask.
     const std::uint64_t mx = x.Mant, my = y.Mant;
     const auto general = [&] { return Add(x, minus ? -y : y); };
-    if (static_cast<std::int64_t>(mx & my) >= 0) return general();  // a zero or a denormal
+    if (static_cast<std::int64_t>(mx & my) >= 0) {
+        // Zeros are common (a real signal's imaginary part, a sine of 0) and
+        // stay here; denormals go the general way.
+        if (my == 0) return mx == 0 ? TSoftExtended::FromParts(x.Sign && (y.Sign != minus), 0, 0) : x;
+        if (mx == 0) return minus ? -y : y;
+        return general();
+    }
     const std::int64_t ex = x.Exp, ey = y.Exp;
     if (((mx | my) & kShortBits) == 0) {
         // Two values of no more than 53 bits, as every double is: when they
@@ -324,7 +330,10 @@ namespace soft_extended_detail {
 [[gnu::always_inline]] inline TSoftExtended operator*(const TSoftExtended& a, const TSoftExtended& b)
 {
     using namespace soft_extended_detail;
-    if (((a.Mant & b.Mant) >> 63) == 0) return Multiply(a, b);
+    if (((a.Mant & b.Mant) >> 63) == 0) {
+        if (a.IsZero() || b.IsZero()) return TSoftExtended::FromParts(a.Sign != b.Sign, 0, 0);
+        return Multiply(a, b);  // a denormal
+    }
     // Two normal significands: a product of 127 or 128 bits.
     const TWideUnsigned m = TWideUnsigned(a.Mant) * b.Mant;
     const auto high = static_cast<std::uint64_t>(m >> 64);
@@ -401,6 +410,7 @@ inline TSoftExtended sqrt(const TSoftExtended& a)
         std::memcpy(&v, &bits, sizeof v);
         return v;
     }
+    if (IsZero()) return Sign ? -0.0 : 0.0;
     return soft_extended_detail::ToDouble(*this);
 }
 
