@@ -338,10 +338,12 @@ namespace soft_extended_detail {
     const TWideUnsigned m = TWideUnsigned(a.Mant) * b.Mant;
     const auto high = static_cast<std::uint64_t>(m >> 64);
     const auto low = static_cast<std::uint64_t>(m);
-    const std::uint64_t shift = 1 - (high >> 63);  // one place up when the top bit is clear
+    // One place up when the top bit is clear: each word added to itself
+    // through a mask, as shifts by a variable amount cost more.
+    const std::uint64_t clear = (high >> 63) - 1;
     std::int64_t exp;
-    const TSoftExtended r = RoundTop(a.Sign != b.Sign, std::int64_t(a.Exp) + b.Exp + 1 - std::int64_t(shift),
-                                     (high << shift) | ((low >> 63) & shift), low << shift, &exp);
+    const TSoftExtended r = RoundTop(a.Sign != b.Sign, std::int64_t(a.Exp) + b.Exp + 1 + static_cast<std::int64_t>(clear),
+                                     high + (high & clear) + ((low >> 63) & clear), low + (low & clear), &exp);
     return InRange(exp) ? r : Multiply(a, b);
 }
 
