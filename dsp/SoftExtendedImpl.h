@@ -334,6 +334,12 @@ namespace soft_extended_detail {
         if (a.IsZero() || b.IsZero()) return TSoftExtended::FromParts(a.Sign != b.Sign, 0, 0);
         return Multiply(a, b);  // a denormal
     }
+    if ((a.Mant == kTopBit) | (b.Mant == kTopBit)) {
+        // A power of two (a constant 2, a twiddle of 1, the FFT's 1/N): the
+        // other significand as it is, the exponents added.
+        const std::int64_t exp = std::int64_t(a.Exp) + b.Exp;
+        if (InRange(exp)) return TSoftExtended::FromParts(a.Sign != b.Sign, static_cast<std::int32_t>(exp), a.Mant ^ b.Mant ^ kTopBit);
+    }
     // Two normal significands: a product of 127 or 128 bits.
     const TWideUnsigned m = TWideUnsigned(a.Mant) * b.Mant;
     const auto high = static_cast<std::uint64_t>(m >> 64);
