@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -91,8 +90,7 @@ inline TSoftExtended Round(bool sign, std::int64_t e, TWideUnsigned m, bool stic
 [[gnu::cold, gnu::noinline]] inline TSoftExtended FromDouble(double v)
 {
     TSoftExtended r;
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
+    const auto bits = std::bit_cast<std::uint64_t>(v);
     r.Sign = bits >> 63;
     const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
     std::uint64_t fraction = bits & ((std::uint64_t(1) << 52) - 1);
@@ -135,9 +133,7 @@ inline TSoftExtended Round(bool sign, std::int64_t e, TWideUnsigned m, bool stic
     // denormal (keep = -1074): the significand alone.
     std::uint64_t bits = (static_cast<std::uint64_t>(keep + 1074) << 52) + q;
     if (x.Sign) bits |= std::uint64_t(1) << 63;
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
+    return std::bit_cast<double>(bits);
 }
 
 [[gnu::cold, gnu::noinline]] inline TSoftExtended Add(TSoftExtended a0, TSoftExtended b0)
@@ -234,8 +230,7 @@ inline TSoftExtended TSoftExtended::FromParts(bool sign, std::int32_t exp, std::
 
 [[gnu::always_inline]] inline TSoftExtended::TSoftExtended(double v)
 {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
+    const auto bits = std::bit_cast<std::uint64_t>(v);
     const auto biased = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
     // A normal double: its 53 bits moved to the top, the leading one made
     // explicit. Zeros, denormals and the rest go the general way.
@@ -414,9 +409,7 @@ inline TSoftExtended sqrt(const TSoftExtended& a)
         q += ((Mant & 0x7FF) + 0x3FF + (q & 1)) >> 11;
         std::uint64_t bits = (static_cast<std::uint64_t>(Exp + 1022) << 52) + q;
         bits |= static_cast<std::uint64_t>(Sign) << 63;
-        double v;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
+        return std::bit_cast<double>(bits);
     }
     if (IsZero()) return Sign ? -0.0 : 0.0;
     return soft_extended_detail::ToDouble(*this);
