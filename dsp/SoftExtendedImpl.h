@@ -255,13 +255,12 @@ namespace soft_extended_detail {
     // on the data, as signs and sizes come in no order the processor could
     // guess: every choice below goes through a mask.
     const std::uint64_t mx = x.Mant, my = y.Mant;
-    const auto general = [&] { return Add(x, minus ? -y : y); };
     if (static_cast<std::int64_t>(mx & my) >= 0) {
         // Zeros are common (a real signal's imaginary part, a sine of 0) and
         // stay here; denormals go the general way.
         if (my == 0) return mx == 0 ? TSoftExtended::FromParts(x.Sign && (y.Sign != minus), 0, 0) : x;
         if (mx == 0) return minus ? -y : y;
-        return general();
+        return Add(x, minus ? -y : y);
     }
     const std::int64_t ex = x.Exp, ey = y.Exp;
     if (((mx | my) & kShortBits) == 0) {
@@ -280,7 +279,7 @@ namespace soft_extended_detail {
             const std::uint64_t m = (static_cast<std::uint64_t>(sum) ^ negative) - negative;
             const int up = LeadingZeros(m);
             const std::int64_t exp = e + 2 - up;
-            return InRange(exp) ? TSoftExtended::FromParts(negative & 1, static_cast<std::int32_t>(exp), m << up) : general();
+            return InRange(exp) ? TSoftExtended::FromParts(negative & 1, static_cast<std::int32_t>(exp), m << up) : Add(x, minus ? -y : y);
         }
     }
     const std::int64_t d0 = ex - ey;
@@ -290,7 +289,7 @@ namespace soft_extended_detail {
     const std::uint64_t t = (mx ^ my) & swap;
     const std::uint64_t ma = mx ^ t, mb = my ^ t;
     const std::uint64_t d = (static_cast<std::uint64_t>(d0) ^ swap) - swap;
-    if (d >= 64) return general();
+    if (d >= 64) return Add(x, minus ? -y : y);
     const std::int64_t ea = ex - (d0 & static_cast<std::int64_t>(swap));
     const std::uint64_t sx = x.Sign, differ = sx ^ std::uint64_t(y.Sign) ^ std::uint64_t(minus);
     const bool sign = sx ^ (differ & swap);  // the larger one's, turned when it is a subtracted y
@@ -303,12 +302,12 @@ namespace soft_extended_detail {
     const bool carry1 = __builtin_add_overflow(al, bl, &partLow);
     const bool carry2 = __builtin_add_overflow(partLow, subtract & 1, &low);  // a + ~b + 1 is a - b
     const std::uint64_t high = ah + bh + carry1 + carry2;
-    if (high == 0) return general();  // cancelled down to a few bits, or to zero
+    if (high == 0) return Add(x, minus ? -y : y);  // cancelled down to a few bits, or to zero
     const int up = LeadingZeros(high);
     std::int64_t exp;
     const TSoftExtended r =
         RoundTop(sign, ea + 1 - up, (high << up) | ((low >> 1) >> (63 - up)), low << up, &exp);
-    return InRange(exp) ? r : general();
+    return InRange(exp) ? r : Add(x, minus ? -y : y);
 }
 }  // namespace soft_extended_detail
 
