@@ -48,10 +48,13 @@ inline TWideUnsigned ShiftRounded(TWideUnsigned m, int shift, bool sticky)
 }
 
 // A significand in two words, high's top bit set, whose top bit has the
-// exponent `lead`, rounded to its top 64 bits; the exponent comes back in
-// `exp` and is not checked.
-[[gnu::always_inline]] inline TSoftExtended RoundTop(bool sign, std::int64_t lead, std::uint64_t high, std::uint64_t low,
-                                                     std::int64_t* exp)
+// exponent `lead`, rounded to its top 64 bits: the significand and its
+// exponent, which is not checked.
+struct TRounded {
+    std::uint64_t Mant;
+    std::int64_t Exp;
+};
+[[gnu::always_inline]] inline TRounded RoundTop(std::int64_t lead, std::uint64_t high, std::uint64_t low)
 {
     // Up when low is above half, or at half with high odd: then, and only
     // then, low + 2^63 - 1 + (high & 1) carries out of the word.
@@ -59,8 +62,7 @@ inline TWideUnsigned ShiftRounded(TWideUnsigned m, int shift, bool sticky)
     const bool up = __builtin_add_overflow(low, kTopBit - 1 + (high & 1), &sum);
     std::uint64_t q;
     const bool carried = __builtin_add_overflow(high, std::uint64_t(up), &q);  // all ones rounded up
-    *exp = lead + carried;
-    return TSoftExtended::FromParts(sign, static_cast<std::int32_t>(*exp), q | (std::uint64_t(carried) << 63));
+    return {q | (std::uint64_t(carried) << 63), lead + carried};
 }
 
 inline bool InRange(std::int64_t exp) { return exp >= TSoftExtended::kMinExp && exp <= TSoftExtended::kMaxExp; }
@@ -279,7 +281,8 @@ namespace soft_extended_detail {
             const std::uint64_t m = (static_cast<std::uint64_t>(sum) ^ negative) - negative;
             const int up = LeadingZeros(m);
             const std::int64_t exp = e + 2 - up;
-            return InRange(exp) ? TSoftExtended::FromParts(negative & 1, static_cast<std::int32_t>(exp), m << up) : Add(x, minus ? -y : y);
+            if (!InRange(exp)) return Add(x, minus ? -y : y);
+            return TSoftExtended::FromParts(negative & 1, static_cast<std::int32_t>(exp), m << up);
         }
     }
     const std::int64_t d0 = ex - ey;
@@ -304,10 +307,9 @@ namespace soft_extended_detail {
     const std::uint64_t high = ah + bh + carry1 + carry2;
     if (high == 0) return Add(x, minus ? -y : y);  // cancelled down to a few bits, or to zero
     const int up = LeadingZeros(high);
-    std::int64_t exp;
-    const TSoftExtended r =
-        RoundTop(sign, ea + 1 - up, (high << up) | ((low >> 1) >> (63 - up)), low << up, &exp);
-    return InRange(exp) ? r : Add(x, minus ? -y : y);
+    const TRounded r = RoundTop(ea + 1 - up, (high << up) | ((low >> 1) >> (63 - up)), low << up);
+    if (!InRange(r.Exp)) return Add(x, minus ? -y : y);
+    return TSoftExtended::FromParts(sign, static_cast<std::int32_t>(r.Exp), r.Mant);
 }
 }  // namespace soft_extended_detail
 
@@ -341,10 +343,10 @@ namespace soft_extended_detail {
     // One place up when the top bit is clear: each word added to itself
     // through a mask, as shifts by a variable amount cost more.
     const std::uint64_t clear = (high >> 63) - 1;
-    std::int64_t exp;
-    const TSoftExtended r = RoundTop(a.Sign != b.Sign, std::int64_t(a.Exp) + b.Exp + 1 + static_cast<std::int64_t>(clear),
-                                     high + (high & clear) + ((low >> 63) & clear), low + (low & clear), &exp);
-    return InRange(exp) ? r : Multiply(a, b);
+    const TRounded r = RoundTop(std::int64_t(a.Exp) + b.Exp + 1 + static_cast<std::int64_t>(clear),
+                                high + (high & clear) + ((low >> 63) & clear), low + (low & clear));
+    if (!InRange(r.Exp)) return Multiply(a, b);
+    return TSoftExtended::FromParts(a.Sign != b.Sign, static_cast<std::int32_t>(r.Exp), r.Mant);
 }
 
 inline TSoftExtended operator/(const TSoftExtended& a, const TSoftExtended& b)
