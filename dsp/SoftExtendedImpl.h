@@ -65,6 +65,14 @@ struct TRounded {
     return {q | (std::uint64_t(carried) << 63), lead + carried};
 }
 
+// A significand this path has just normalised: saying so lets the compiler
+// drop the same test where the value is used next.
+[[gnu::always_inline]] inline std::uint64_t Normal(std::uint64_t mant)
+{
+    if (!(mant >> 63)) __builtin_unreachable();
+    return mant;
+}
+
 inline bool InRange(std::int64_t exp) { return exp >= TSoftExtended::kMinExp && exp <= TSoftExtended::kMaxExp; }
 
 // sign * (m + a fraction below its last bit when `sticky`) * 2^e, rounded.
@@ -282,7 +290,7 @@ namespace soft_extended_detail {
             const int up = LeadingZeros(m);
             const std::int64_t exp = e + 2 - up;
             if (!InRange(exp)) return Add(x, minus ? -y : y);
-            return TSoftExtended::FromParts(negative & 1, static_cast<std::int32_t>(exp), m << up);
+            return TSoftExtended::FromParts(negative & 1, static_cast<std::int32_t>(exp), Normal(m << up));
         }
     }
     const std::int64_t d0 = ex - ey;
@@ -309,7 +317,7 @@ namespace soft_extended_detail {
     const int up = LeadingZeros(high);
     const TRounded r = RoundTop(ea + 1 - up, (high << up) | ((low >> 1) >> (63 - up)), low << up);
     if (!InRange(r.Exp)) return Add(x, minus ? -y : y);
-    return TSoftExtended::FromParts(sign, static_cast<std::int32_t>(r.Exp), r.Mant);
+    return TSoftExtended::FromParts(sign, static_cast<std::int32_t>(r.Exp), Normal(r.Mant));
 }
 }  // namespace soft_extended_detail
 
@@ -334,7 +342,7 @@ namespace soft_extended_detail {
         // A power of two (a constant 2, a twiddle of 1, the FFT's 1/N): the
         // other significand as it is, the exponents added.
         const std::int64_t exp = std::int64_t(a.Exp) + b.Exp;
-        if (InRange(exp)) return TSoftExtended::FromParts(a.Sign != b.Sign, static_cast<std::int32_t>(exp), a.Mant ^ b.Mant ^ kTopBit);
+        if (InRange(exp)) return TSoftExtended::FromParts(a.Sign != b.Sign, static_cast<std::int32_t>(exp), Normal(a.Mant ^ b.Mant ^ kTopBit));
     }
     // Two normal significands: a product of 127 or 128 bits.
     const TWideUnsigned m = TWideUnsigned(a.Mant) * b.Mant;
@@ -346,7 +354,7 @@ namespace soft_extended_detail {
     const TRounded r = RoundTop(std::int64_t(a.Exp) + b.Exp + 1 + static_cast<std::int64_t>(clear),
                                 high + (high & clear) + ((low >> 63) & clear), low + (low & clear));
     if (!InRange(r.Exp)) return Multiply(a, b);
-    return TSoftExtended::FromParts(a.Sign != b.Sign, static_cast<std::int32_t>(r.Exp), r.Mant);
+    return TSoftExtended::FromParts(a.Sign != b.Sign, static_cast<std::int32_t>(r.Exp), Normal(r.Mant));
 }
 
 inline TSoftExtended operator/(const TSoftExtended& a, const TSoftExtended& b)
