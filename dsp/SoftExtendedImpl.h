@@ -252,6 +252,9 @@ inline TSoftExtended TSoftExtended::FromParts(bool sign, std::int32_t exp, std::
         Sign = bits >> 63;  // a zero, common enough to stay here
     } else {
         *this = soft_extended_detail::FromDouble(v);
+        // A double's denormal, moved up, leaves these bits zero too; saying
+        // so lets the sums below know every converted value is short.
+        Mant &= ~soft_extended_detail::kShortBits;
     }
 }
 
@@ -431,8 +434,11 @@ inline TSoftExtended sqrt(const TSoftExtended& a)
     if ((v.Mant >> 63) && v.Exp >= -1022 && v.Exp <= 1022) {
         std::uint64_t q = v.Mant >> 11;
         q += ((v.Mant & 0x7FF) + 0x3FF + (q & 1)) >> 11;
+        // 2^53 after a carry: moved up it leaves the word, and the new
+        // leading bit comes in from the carry.
         const std::uint64_t carried = q >> 53;
-        return TSoftExtended::FromParts(v.Sign, static_cast<std::int32_t>(v.Exp + carried), (q << (11 - carried)) | soft_extended_detail::kTopBit);
+        return TSoftExtended::FromParts(v.Sign, static_cast<std::int32_t>(v.Exp + carried),
+                                        soft_extended_detail::Normal((q << 11) | (carried << 63)));
     }
     return TSoftExtended(soft_extended_detail::ToDouble(v));
 }

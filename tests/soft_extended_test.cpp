@@ -154,6 +154,14 @@ TEST(SoftExtended, DoublesAndARepeatedDivisor)
         ASSERT_TRUE(Same(FromX87(v), TSoftExtended(v))) << v;
         ASSERT_EQ(static_cast<double>(TSoftExtended(v)), v);
     }
+    // Rounded to a double's precision and held again, as a stored double
+    // read back: carries into the next power of two, ties, and values below
+    // the normal doubles.
+    TOperands some;
+    for (int n = 0; n < 1000000; ++n) {
+        const long double v = n % 4 == 0 ? std::ldexp(some.Next(3), -1030) : some.Next(900);
+        ASSERT_TRUE(Same(FromX87(static_cast<double>(v)), RoundedToDouble(FromX87(v)))) << Show(FromX87(v));
+    }
     // A divisor kept for thousands of dividends, then the next one.
     TOperands ops;
     for (int run = 0; run < 300; ++run) {
