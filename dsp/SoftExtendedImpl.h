@@ -1,10 +1,10 @@
 // The operations, inline: they run millions of times in a preview.
 //
 // Each has two paths with one result. The inline one takes the usual case,
-// normal operands and a normal result, in a few 64- and 128-bit steps with
-// few branches. The general one, out of line, takes zeros, denormals,
-// exponents far apart and results near either end of the range; when the
-// inline path meets such a case it hands the whole operation over.
+// normal operands (or a zero) and a normal result, in a few 64-bit steps
+// with few branches. The general one, out of line and cold, takes
+// denormals, exponents far apart and results near either end of the range;
+// when the inline path meets such a case it hands the whole operation over.
 #pragma once
 
 #include <algorithm>
@@ -262,11 +262,9 @@ namespace soft_extended_detail {
 // x + y, or x - y when `minus`: the sign of y turned in passing.
 [[gnu::always_inline]] inline TSoftExtended AddSigned(const TSoftExtended& x, const TSoftExtended& y, bool minus)
 {
-    // Both normal, the smaller no more than 63 places below the larger: then
-    // both fit a 128-bit word at once, with a bit free above for a carry,
-    // and their sum or difference there is exact. Written without branches
-    // on the data, as signs and sizes come in no order the processor could
-    // guess: every choice below goes through a mask.
+    // Written without branches on the data where it can be, as signs and
+    // sizes come in no order the processor could guess: choices go through
+    // masks.
     const std::uint64_t mx = x.Mant, my = y.Mant;
     if (static_cast<std::int64_t>(mx & my) >= 0) {
         // Zeros are common (a real signal's imaginary part, a sine of 0) and
@@ -296,6 +294,9 @@ namespace soft_extended_detail {
             return TSoftExtended::FromParts(negative & 1, static_cast<std::int32_t>(exp), Normal(m << up));
         }
     }
+    // Both normal, the smaller no more than 63 places below the larger: then
+    // both fit a 128-bit word at once, with a bit free above for a carry,
+    // and their sum or difference there is exact.
     const std::int64_t d0 = ex - ey;
     // The larger magnitude first: (Exp, Mant) of y above x's when this,
     // their difference as one two-word number, is negative.
