@@ -413,13 +413,28 @@ inline TSoftExtended sqrt(const TSoftExtended& a)
     return soft_extended_detail::Round(false, (e - s) / 2, root, false);
 }
 
+namespace soft_extended_detail {
+// A normal value whose double is normal too, whatever the rounding does.
+[[gnu::always_inline]] inline bool DoubleNormal(const TSoftExtended& v)
+{
+    return (v.Mant >> 63) && v.Exp >= -1022 && v.Exp <= 1022;
+}
+
+// A normal significand's top 53 bits, the 11 below rounded off to nearest,
+// ties to even: 2^52 up to 2^53, the last after a carry.
+[[gnu::always_inline]] inline std::uint64_t Rounded53(std::uint64_t mant)
+{
+    const std::uint64_t q = mant >> 11;
+    return q + (((mant & kShortBits) + 0x3FF + (q & 1)) >> 11);
+}
+}  // namespace soft_extended_detail
+
 [[gnu::always_inline]] inline TSoftExtended::operator double() const
 {
-    // A normal result: the top 53 bits, the 11 below rounded off. A carry
-    // out of the 53 runs on into the exponent, as it should.
-    if ((Mant >> 63) && Exp >= -1022 && Exp <= 1022) {
-        std::uint64_t q = Mant >> 11;
-        q += ((Mant & 0x7FF) + 0x3FF + (q & 1)) >> 11;
+    // A normal result: a carry out of the 53 bits runs on into the
+    // exponent, as it should.
+    if (soft_extended_detail::DoubleNormal(*this)) {
+        const std::uint64_t q = soft_extended_detail::Rounded53(Mant);
         std::uint64_t bits = (static_cast<std::uint64_t>(Exp + 1022) << 52) + q;
         bits |= static_cast<std::uint64_t>(Sign) << 63;
         return std::bit_cast<double>(bits);
@@ -430,11 +445,10 @@ inline TSoftExtended sqrt(const TSoftExtended& a)
 
 [[gnu::always_inline]] inline TSoftExtended RoundedToDouble(const TSoftExtended& v)
 {
-    // A normal result: 53 bits kept, the 11 below rounded off; a carry out
-    // of the 53 makes the next power of two.
-    if ((v.Mant >> 63) && v.Exp >= -1022 && v.Exp <= 1022) {
-        std::uint64_t q = v.Mant >> 11;
-        q += ((v.Mant & 0x7FF) + 0x3FF + (q & 1)) >> 11;
+    // A normal result: a carry out of the 53 bits makes the next power of
+    // two.
+    if (soft_extended_detail::DoubleNormal(v)) {
+        const std::uint64_t q = soft_extended_detail::Rounded53(v.Mant);
         // 2^53 after a carry: moved up it leaves the word, and the new
         // leading bit comes in from the carry.
         const std::uint64_t carried = q >> 53;
