@@ -1,4 +1,5 @@
 // The preview's numeric work, with FFTW and GSL on the same work as anchors.
+#include "BarHeightsBench.h"
 #include "dsp/SplineU.h"
 #include "dsp/fftU.h"
 
@@ -124,5 +125,10 @@ void FFTW_Forward1024(benchmark::State& state)
     fftw_free(out);
 }
 BENCHMARK(FFTW_Forward1024);
+
+// The preview's 64 heights in this build, against the fast path alone as
+// they were taken before.
+BENCHMARK(bench_bars::BarHeights_64<bench_bars::FastOnly>)->Name("BarHeights_64/fast_path_only");
+BENCHMARK(bench_bars::BarHeights_64<bars::BarHeight>)->Name("BarHeights_64/decided");
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The same work on both extended paths in one run: the x87's long double and
 // the portable type. Goals: the portable preview (spline and FFT) within 10
-// times the x87's, the portable import of a 10-minute file within 4 times.
+// times the x87's, the portable import of a 10-minute file within 4 times,
+// and the exact decision of the bar heights a few microseconds at most on
+// either path.
+#include "BarHeightsBench.h"
 #include "dsp/SoftExtendedU.h"
 #include "dsp/SplineU.h"
 #include "dsp/fftDetail.h"
@@ -56,6 +59,12 @@ void Import_TenMinutes(benchmark::State& state)
 }
 BENCHMARK(Import_TenMinutes<long double>)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Import_TenMinutes<TSoftExtended>)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Each path decided, against its fast path alone as the heights were taken before.
+BENCHMARK(bench_bars::BarHeights_64<bench_bars::X87FastOnly>)->Name("BarHeights_64/x87_fast_path_only");
+BENCHMARK(bench_bars::BarHeights_64<bars::BarHeight>)->Name("BarHeights_64/x87_decided");
+BENCHMARK(bench_bars::BarHeights_64<bench_bars::PortableFastOnly>)->Name("BarHeights_64/portable_fast_path_only");
+BENCHMARK(bench_bars::BarHeights_64<bars::PortableBarHeight>)->Name("BarHeights_64/portable_decided");
 
 }  // namespace
 

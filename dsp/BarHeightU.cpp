@@ -1,23 +1,24 @@
 #include "BarHeightU.h"
 
 #include "ExtendedU.h"
+#include "RoundedLogU.h"
 #include "SoftExtendedU.h"
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <cstdint>
 
 namespace bars {
 
 namespace {
 
-// ln 2 and ln 20 as the x87 holds them (logl(2), logl(20)): 64-bit significands.
+// ln 2 and ln 20 rounded to nearest to 64-bit significands (the tests check
+// both against MPFR).
 const TSoftExtended kLn2 = TSoftExtended::FromParts(false, -1, 0xb17217f7d1cf79acULL);
 const TSoftExtended kLn20 = TSoftExtended::FromParts(false, 1, 0xbfba13db9f1c8a82ULL);
 
-// ln x for a positive, finite double x: x = m 2^k with m in [sqrt(1/2), sqrt(2)),
-// ln m = 2 atanh s with s = (m - 1) / (m + 1), |s| < 0.172, by its series.
+// ln x for a positive, finite double x, within a few units in the last
+// place: x = m 2^k with m in [sqrt(1/2), sqrt(2)), ln m = 2 atanh s with
+// s = (m - 1) / (m + 1), |s| < 0.172, by its series.
 TSoftExtended Log(double x)
 {
     int k = 0;
@@ -36,16 +37,15 @@ TSoftExtended Log(double x)
     return TSoftExtended(k) * kLn2 + lnm;
 }
 
-// Powers whose height our logarithm alone would put on the other side of a
-// whole number than the x87's does: within a few units in the last place of
-// one, the two logarithms' last bits decide.
-struct TKnownHeight {
-    double power;
-    int height;
-};
-constexpr TKnownHeight kX87Heights[] = {
-#include "BarHeightTable.inc"
-};
+// The fast value's truncation, unless it lies within the band of a whole
+// number where a jump happens (every one but 0).
+template <typename Ext>
+int Decided(const Ext& y, double power)
+{
+    const double whole = std::nearbyint(static_cast<double>(y));
+    if (whole != 0 && std::fabs(static_cast<double>(y - Ext(whole))) <= kDecisionBand) return ExactBarHeight(power);
+    return TruncatedToInt(y);
+}
 
 }  // namespace
 
@@ -57,16 +57,26 @@ int TruncatedToInt(const TSoftExtended& v)
     return static_cast<int>(v.Sign ? -whole : whole);
 }
 
+int ExactBarHeight(double power)
+{
+    if (!(power > 0)) return 0;
+    return HeightFrom(rounded_log::Log(power), kLn20);
+}
+
 TSoftExtended PortableHeightValue(double power) { return TSoftExtended(34.0) * (Log(power) / kLn20); }
 
 int PortableBarHeight(double power)
 {
     if (!(power > 0)) return 0;
-    const auto known = std::lower_bound(std::begin(kX87Heights), std::end(kX87Heights), power,
-                                        [](const TKnownHeight& k, double p) { return k.power < p; });
-    if (known != std::end(kX87Heights) && known->power == power) return known->height;
-    return HeightFrom(Log(power), kLn20);
+    return Decided(PortableHeightValue(power), power);
 }
+
+#ifndef MORLIX_EXTENDED_IS_SOFT
+long double X87HeightValue(double power)
+{
+    return 34.0L * (std::log(static_cast<long double>(power)) / std::log(20.0L));
+}
+#endif
 
 int BarHeight(double power)
 {
@@ -74,7 +84,7 @@ int BarHeight(double power)
     return PortableBarHeight(power);
 #else
     if (!(power > 0)) return 0;
-    return HeightFrom(std::log(static_cast<long double>(power)), std::log(20.0L));
+    return Decided(X87HeightValue(power), power);
 #endif
 }
 

@@ -2,22 +2,12 @@
 
 #include "fftDetail.h"
 
-#include <cmath>
-
 static_assert(TFFT::N == fft_detail::N);
 
-// The one value the table takes from the mathematical library: sin(pi / N),
-// rounded to a double where it is stored. The portable path has the very
-// double that the x87's sine gives (a test compares the two on x86).
-double TFFT::SinPiOverN()
-{
-#ifdef MORLIX_EXTENDED_IS_SOFT
-    return 0x1.921f8becca4bap-9;
-#else
-    const long double pi = 3.141592653589793238462643383279502884L;
-    return static_cast<double>(std::sin(pi / N));
-#endif
-}
+// sin(pi / N) with pi and the sine each rounded to nearest to a 64-bit
+// significand, then to a double where it is stored: a constant, so that no
+// processor's sine decides the table (the tests check it against MPFR).
+double TFFT::SinPiOverN() { return 0x1.921f8becca4bap-9; }
 
 TFFT::TFFT()
 {

@@ -25,7 +25,7 @@ public:
     void CalcPower();
 
     const double* SinTable() const { return FSinTable; }
-    // sin(pi / N) as stored: from the x87's sine, or the same double given.
+    // sin(pi / N) as stored.
     static double SinPiOverN();
     const std::int32_t* BitRev() const { return FBitRev; }
 

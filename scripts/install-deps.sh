@@ -13,7 +13,7 @@ packages=(
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    libfftw3-dev libgsl-dev
+    libfftw3-dev libgsl-dev libmpfr-dev
     xvfb xauth libx11-dev libxtst-dev
     clang libclang-rt-14-dev
     appstream desktop-file-utils groff-base

@@ -1,82 +1,147 @@
-// The bar heights of the portable path against the x87's, for every double
-// near a whole-number height and for millions of others.
+// Bar heights against their definition read exactly: from MPFR where the
+// build has it, and everywhere from the crossings MPFR gave once, kept in
+// bar_crossings.inc. Nothing here takes the running processor's logarithm as
+// the answer.
 #include "dsp/BarHeightU.h"
-#include "dsp/SoftExtendedU.h"
+#include "dsp/RoundedLogU.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <random>
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef MORLIX_HAVE_MPFR
+#include "BarReference.h"
+#endif
+
 namespace {
 
-// The native build's heights: logl, a division and a product, in long double.
-int X87BarHeight(double power)
+struct TKeptCrossing {
+    long n;
+    double first;
+    int count;
+    int jump;
+    int lower;
+};
+constexpr TKeptCrossing kKeptCrossings[] = {
+#include "bar_crossings.inc"
+};
+
+// Every height path of the build at once.
+void ExpectHeight(double p, int expected)
 {
-    if (!(power > 0)) return 0;
-    const long double q = std::log(static_cast<long double>(power)) / std::log(20.0L);
-    return static_cast<int>(34.0L * q);
+    ASSERT_EQ(bars::BarHeight(p), expected) << std::hexfloat << p;
+    ASSERT_EQ(bars::PortableBarHeight(p), expected) << std::hexfloat << p;
+    ASSERT_EQ(bars::ExactBarHeight(p), expected) << std::hexfloat << p;
 }
 
-long double AsX87(const TSoftExtended& x)
+TEST(Bars, EveryDoubleNearAWholeHeightHasTheKeptHeight)
 {
-    return std::ldexp(static_cast<long double>(x.Mant), x.Exp - 63) * (x.Sign ? -1 : 1);
-}
-
-// Both paths form y = 34 ln p / ln 20 within a few units in the last place of
-// a 64-bit significand: |y| < 8500 makes that under 5e-15 each. Where y lies
-// farther than kBand from every whole number, the two truncate alike. Within
-// it, every double is compared below.
-constexpr long double kBand = 2e-14L;
-
-TEST(Bars, ThePortablePathIsWithinItsBoundEverywhere)
-{
-    std::mt19937_64 rng(99);
-    long double worst = 0;
-    for (int n = 0; n < 2000000; ++n) {
-        const int exp = static_cast<int>(rng() % 1087) - 1074;  // every double up to 4096
-        double p = std::ldexp(1.0 + static_cast<double>(rng() >> 12) * 0x1p-52, exp);
-        if (!(p > 0) || p > 4096) continue;
-        const long double y87 = 34.0L * (std::log(static_cast<long double>(p)) / std::log(20.0L));
-        worst = std::max(worst, std::fabs(AsX87(bars::PortableHeightValue(p)) - y87));
-        ASSERT_EQ(bars::PortableBarHeight(p), X87BarHeight(p)) << std::hexfloat << p;
-    }
-    EXPECT_LT(worst, kBand / 4) << "the two paths' y differ by " << static_cast<double>(worst);
-    RecordProperty("largest_difference_in_y", std::to_string(static_cast<double>(worst)));
-}
-
-TEST(Bars, EveryDoubleNearAWholeHeightGivesTheX87Height)
-{
-    long long checked = 0;
-    for (int n = -8450; n <= 94; ++n) {
-        if (n == 0) continue;  // truncation does not jump at 0
-        const long double crossing = std::exp(static_cast<long double>(n) * std::log(20.0L) / 34);
-        const double middle = static_cast<double>(crossing);
-        for (int direction : {-1, 1}) {
-            double p = middle;
-            for (int step = 0; step < 100000; ++step) {
-                if (p > 0 && p <= 4096) {
-                    const long double y = 34.0L * (std::log(static_cast<long double>(p)) / std::log(20.0L));
-                    if (std::fabs(y - n) > kBand) break;
-                    ASSERT_EQ(bars::PortableBarHeight(p), X87BarHeight(p))
-                        << "missing from dsp/BarHeightTable.inc: {" << std::hexfloat << p << std::defaultfloat << ", "
-                        << X87BarHeight(p) << "},";
-                    ++checked;
-                } else if (p > 4096 || p <= 0) {
-                    break;
-                }
-                p = std::nextafter(p, direction < 0 ? 0.0 : 1e300);
-            }
+    long checked = 0;
+    for (const TKeptCrossing& c : kKeptCrossings) {
+        double p = c.first;
+        for (int i = 0; i < c.count; ++i, p = std::nextafter(p, 1e300)) {
+            ExpectHeight(p, i < c.jump ? c.lower : c.lower + 1);
+            ++checked;
         }
     }
-    EXPECT_GT(checked, 50000);
-    RecordProperty("doubles_in_the_band", std::to_string(checked));
-    for (double exact : {1.0, 20.0, 400.0, 4096.0, 0.0, -1.0})
-        EXPECT_EQ(bars::PortableBarHeight(exact), X87BarHeight(exact)) << exact;
-    EXPECT_EQ(bars::PortableBarHeight(20.0), 34);
+    EXPECT_GT(checked, 180000);
+    RecordProperty("doubles_near_whole_heights", std::to_string(checked));
 }
 
-}  // namespace
+TEST(Bars, HeightsAtTheEdges)
+{
+    const struct {
+        double p;
+        int h;
+    } cases[] = {
+        {0.0, 0}, {-1.0, 0}, {1.0, 0}, {20.0, 34}, {400.0, 68}, {4096.0, 94},
+        {0x1p-1074, -8449},  // the smallest power a double holds
+        // The x87's logarithm on one maker's processors is a unit above the
+        // rounded one here, and its height would be -8031.
+        {0x1.1924a2dc7c4bbp-1021, -8030},
+    };
+    for (const auto& c : cases) ExpectHeight(c.p, c.h);
+}
+
+#ifdef MORLIX_HAVE_MPFR
+
+// The 64-bit significand's bits of a value of the portable type.
+void ExpectSameValue(const TSoftExtended& got, bool sign, long exp, unsigned long long mant, double x)
+{
+    ASSERT_EQ(got.Mant, mant) << std::hexfloat << x;
+    if (mant == 0) return;
+    ASSERT_EQ(got.Sign, sign) << std::hexfloat << x;
+    ASSERT_EQ(got.Exp, exp) << std::hexfloat << x;
+}
+
+TEST(RoundedLog, IsTheLogarithmRoundedToNearest)
+{
+    bar_reference::TExact exact;
+    bool sign;
+    long exp;
+    unsigned long long mant;
+    auto check = [&](double x) {
+        exact.Log(x, sign, exp, mant);
+        ExpectSameValue(rounded_log::Log(x), sign, exp, mant, x);
+    };
+    for (double x : {1.0, 2.0, 0.5, 20.0, 3.0, 0x1p-1074, 0x1.fffffffffffffp+1023, 0x1p-1022, 1 + 0x1p-52, 1 - 0x1p-53,
+                     0x1.6a09e667f3bcdp-1, 0x1.6a09e667f3bccp-1, 0x1.6a09e667f3bcdp+0})
+        check(x);
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 100000; ++i) {
+        const double x = std::ldexp(1.0 + static_cast<double>(rng() >> 12) * 0x1p-52, static_cast<int>(rng() % 2098) - 1074);
+        if (x > 0 && std::isfinite(x)) check(x);
+        check(1 + static_cast<double>(static_cast<int>(rng() % 20001) - 10000) * 0x1p-52);  // ln near 0
+    }
+    for (double bad : {0.0, -1.0, HUGE_VAL, std::nan("")}) EXPECT_THROW(rounded_log::Log(bad), std::domain_error) << bad;
+}
+
+TEST(Bars, EveryDoubleNearAWholeHeightGivesTheExactHeight)
+{
+    bar_reference::TExact exact;
+    long checked = 0;
+    const auto crossings = bar_reference::ForEachDoubleNearAWholeHeight(exact, [&](long, double p, int h) {
+        ExpectHeight(p, h);
+        ++checked;
+    });
+    EXPECT_GT(checked, 180000);
+    // The kept crossings, for builds without MPFR, are these very ones.
+    ASSERT_EQ(crossings.size(), std::size(kKeptCrossings));
+    for (std::size_t i = 0; i < crossings.size(); ++i) {
+        const auto& c = crossings[i];
+        const auto& k = kKeptCrossings[i];
+        EXPECT_TRUE(c.n == k.n && c.first == k.first && c.count == k.count && c.jump == k.jump && c.lower == k.lower)
+            << "bar_crossings.inc differs at n = " << c.n;
+    }
+}
+
+// The band in which the fast paths defer to the exact height must hold their
+// error with room to spare, over every range of powers a spectrum can have.
+TEST(Bars, TheFastPathsErrorIsWellInsideTheBand)
+{
+    bar_reference::TExact exact;
+    std::mt19937_64 rng(99);
+    double worstPortable = 0, worstX87 = 0;
+    for (int i = 0; i < 300000; ++i) {
+        const double p = std::ldexp(1.0 + static_cast<double>(rng() >> 12) * 0x1p-52, static_cast<int>(rng() % 1087) - 1074);
+        if (!(p > 0) || p > 4096) continue;
+        const long n = std::lround(static_cast<double>(bars::PortableHeightValue(p)));
+        const double exactOffset = exact.OffsetFrom(p, n);
+        const double offset = static_cast<double>(bars::PortableHeightValue(p) - TSoftExtended(static_cast<double>(n)));
+        worstPortable = std::max(worstPortable, std::fabs(offset - exactOffset));
+#ifndef MORLIX_EXTENDED_IS_SOFT
+        const auto offset87 = static_cast<double>(bars::X87HeightValue(p) - static_cast<long double>(n));
+        worstX87 = std::max(worstX87, std::fabs(offset87 - exactOffset));
 #endif
+        ASSERT_EQ(bars::BarHeight(p), exact.Height(p)) << std::hexfloat << p;
+    }
+    EXPECT_LT(worstPortable, bars::kDecisionBand / 4);
+    EXPECT_LT(worstX87, bars::kDecisionBand / 4);
+    RecordProperty("portable_error", std::to_string(worstPortable));
+    RecordProperty("x87_error", std::to_string(worstX87));
+}
+
+#endif  // MORLIX_HAVE_MPFR
+
+}  // namespace

@@ -6,6 +6,10 @@
 #include <memory>
 #include <random>
 
+#ifdef MORLIX_HAVE_MPFR
+#include <mpfr.h>
+#endif
+
 namespace {
 
 constexpr int N = TFFT::N;
@@ -120,13 +124,17 @@ TEST_F(FFTFixture, FullScaleFundamentalHasThePowerOfItsAmplitude)
 
 }  // namespace
 
-// The portable path takes the table's one sine as a constant: the very
-// double the x87's sine gives, rounded where it is stored.
-#if defined(__x86_64__) || defined(__i386__)
-TEST(FFT, ThePortableSineIsTheX87s)
+#ifdef MORLIX_HAVE_MPFR
+// The table's one sine: pi and sin(pi / N) each rounded to nearest to 64
+// bits, then to a double.
+TEST(FFT, TheTablesSineIsRoundedFromItsDefinition)
 {
-    const long double pi = 3.141592653589793238462643383279502884L;
-    EXPECT_EQ(static_cast<double>(std::sin(pi / TFFT::N)), 0x1.921f8becca4bap-9);
-    EXPECT_EQ(TFFT::SinPiOverN(), 0x1.921f8becca4bap-9);
+    mpfr_t pi, s;
+    mpfr_inits2(64, pi, s, (mpfr_ptr) nullptr);
+    mpfr_const_pi(pi, MPFR_RNDN);
+    mpfr_div_ui(s, pi, TFFT::N, MPFR_RNDN);
+    mpfr_sin(s, s, MPFR_RNDN);
+    EXPECT_EQ(TFFT::SinPiOverN(), mpfr_get_d(s, MPFR_RNDN));
+    mpfr_clears(pi, s, (mpfr_ptr) nullptr);
 }
 #endif
