@@ -7,6 +7,7 @@
 #include <random>
 
 #ifdef MORLIX_HAVE_MPFR
+#include <cstdint>
 #include <mpfr.h>
 #endif
 
@@ -15,10 +16,27 @@ namespace {
 constexpr int N = TFFT::N;
 const double kTwoPi = 6.283185307179586476925286766559;
 
-// cos and sin of 2 pi m j / N, reduced first so the reference itself is exact
-// to the last place.
+// cos and sin of 2 pi m j / N, reduced first. Rounded to nearest by MPFR
+// where the build has it, so that no processor's sine is the reference.
+#ifdef MORLIX_HAVE_MPFR
+double CosOrSin(bool cosine, int m, int j)
+{
+    mpfr_t x;
+    mpfr_init2(x, 128);
+    mpfr_const_pi(x, MPFR_RNDN);
+    mpfr_mul_ui(x, x, static_cast<unsigned long>(2 * ((m * j) % N)), MPFR_RNDN);
+    mpfr_div_ui(x, x, N, MPFR_RNDN);
+    cosine ? mpfr_cos(x, x, MPFR_RNDN) : mpfr_sin(x, x, MPFR_RNDN);
+    const double r = mpfr_get_d(x, MPFR_RNDN);
+    mpfr_clear(x);
+    return r;
+}
+double Cos(int m, int j) { return CosOrSin(true, m, j); }
+double Sin(int m, int j) { return CosOrSin(false, m, j); }
+#else
 double Cos(int m, int j) { return static_cast<double>(std::cos(6.283185307179586476925286766559L * ((m * j) % N) / N)); }
 double Sin(int m, int j) { return static_cast<double>(std::sin(6.283185307179586476925286766559L * ((m * j) % N) / N)); }
+#endif
 
 struct FFTFixture : ::testing::Test {
     std::unique_ptr<TFFT> fft = std::make_unique<TFFT>();
