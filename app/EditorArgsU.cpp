@@ -13,7 +13,11 @@ const char* const kKeys =
     "  Ctrl+I  import a WAVE file                    Space   preview\n"
     "  Ctrl+Left, Ctrl+Right   shift the waveform one sample left or right\n"
     "  Ctrl+Z  undo            Ctrl+Y, Ctrl+Shift+Z  redo\n"
-    "  L       start or stop the loop audition\n";
+    "  L       start or stop the loop audition\n"
+    "\n"
+    "The preview writes InportThis.wav into the folder of --export-dir; without it,\n"
+    "into the program's own folder when you may write there (a copy of your own),\n"
+    "otherwise into $XDG_DATA_HOME/morlix (by default ~/.local/share/morlix).\n";
 
 std::string Absolute(const std::string& path)
 {
@@ -28,7 +32,7 @@ std::optional<int> ParseEditorArgs(int argc, const char* const* argv, TEditorArg
 {
     CLI::App app{"MORLIX: draws, previews and keeps one single-cycle waveform for the VORN synthesizer.", "morlix"};
     std::string exportDir, fileName;
-    app.add_option("--export-dir", exportDir, "write InportThis.wav into DIR instead of the program's folder")
+    app.add_option("--export-dir", exportDir, "write InportThis.wav into DIR (see below for where it goes without)")
         ->option_text("DIR");
     app.add_option("FILE", fileName, "a waveform file (.vrf) to open, or a WAVE file (.wav) to import")
         ->option_text(" ");

@@ -3,6 +3,7 @@
 #include "EditorArgsU.h"
 #include "morlix_main.h"
 #include "platform/Application.h"
+#include "platform/ExportFolder.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -34,7 +35,7 @@ int main(int argc, char* argv[])
     {
         TForm1 form;
         Form1 = &form;
-        form.SetExportDir(args.ExportDir);
+        form.SetExportFolder(FindExportFolder(args.ExportDir, GetAppDir()));
         // Logging out asks the same question as closing the window; Cancel
         // keeps the session going.
         QObject::connect(&qt, &QGuiApplication::commitDataRequest, &form, [&form](QSessionManager& manager) {

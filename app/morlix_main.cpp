@@ -402,7 +402,16 @@ void TForm1::PlayPreview()
     SoundService().Stop();  // before the block is rebuilt
     FWriteWave->MakePreview(*FSoundBuf);
     SoundService().PlayAsync(FSoundBuf->data(), FSoundBuf->size());
-    FWriteWave->SaveToFile(ExportDir() + "InportThis.wav");
+    // The user's data folder is made, and named in panel 2, the first time
+    // a preview writes there.
+    const bool firstInUsersFolder = FExportFolder.PerUser && !FToldExportFolder;
+    if (firstInUsersFolder) MakeFolderFor(FExportFolder);
+    const std::string exportFile = ExportDir() + "InportThis.wav";
+    FWriteWave->SaveToFile(exportFile);
+    if (firstInUsersFolder) {
+        StatusBar1->SetPanelText(2, "書き出し先: " + QString::fromStdString(exportFile));
+        FToldExportFolder = true;
+    }
 }
 
 // The toggle flips by itself; the strip follows at the next preview.
@@ -501,12 +510,14 @@ void TForm1::DropFile(const QString& fileName)
     OpenFromOutside(fileName);
 }
 
-void TForm1::SetExportDir(const std::string& Dir)
+void TForm1::SetExportFolder(const TExportFolder& Folder)
 {
-    FExportDir = Dir.empty() || Dir.back() == '/' ? Dir : Dir + "/";
+    FExportFolder = Folder;
+    if (!FExportFolder.Dir.empty() && FExportFolder.Dir.back() != '/') FExportFolder.Dir += '/';
+    FToldExportFolder = false;
 }
 
-std::string TForm1::ExportDir() const { return FExportDir.empty() ? GetAppDir() : FExportDir; }
+std::string TForm1::ExportDir() const { return FExportFolder.Dir.empty() ? GetAppDir() : FExportFolder.Dir; }
 
 // ---- loop audition ----
 

@@ -4,6 +4,7 @@
 
 #include "dsp/SplineU.h"
 #include "dsp/fftU.h"
+#include "platform/ExportFolder.h"
 #include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/ScrollBar.h"
@@ -94,9 +95,9 @@ public:
     void OpenFromOutside(const QString& FileName);
     // OpenFromOutside as a command of its own: guarded, and one undo step.
     void TakeFile(const QString& FileName);
-    // Where the preview writes "InportThis.wav"; the program's folder unless
-    // the command line named another. Ends in "/".
-    void SetExportDir(const std::string& Dir);
+    // Where the preview writes "InportThis.wav", as found at start; the
+    // program's folder until then. Ends in "/".
+    void SetExportFolder(const TExportFolder& Folder);
     std::string ExportDir() const;
 
 private:
@@ -126,7 +127,8 @@ private:
     std::int16_t FWave[256] = {};
     std::int32_t FSound[1024] = {};
     std::unique_ptr<TWaveHistory> FHistory;
-    std::string FExportDir;  // empty: the program's folder
+    TExportFolder FExportFolder;  // an empty Dir: the program's folder
+    bool FToldExportFolder = false;  // panel 2 said where the user's data folder is
     bool FLooping = false;
     std::int16_t FLoopWave[256] = {};  // what the loop's period was built from
     std::int32_t FLoopVolume = -1;

@@ -16,7 +16,7 @@ if [[ "${1:-}" == "--test" ]]; then
     libfftw3-dev libgsl-dev libmpfr-dev
     xvfb xauth libx11-dev libxtst-dev
     clang libclang-rt-14-dev
-    appstream desktop-file-utils groff-base
+    appstream desktop-file-utils groff-base dpkg-dev
     g++-aarch64-linux-gnu qemu-user binutils
   )
 fi

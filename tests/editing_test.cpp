@@ -300,15 +300,48 @@ TEST_F(Editing, DropsTakeOneWaveformOrWaveFile)
 
 TEST_F(Editing, ExportDirectoryFromTheCommandLine)
 {
-    form->SetExportDir(dir.path.string());
+    form->SetExportFolder({dir.path.string(), false});
     form->ButtonPlay->click();
     EXPECT_EQ(ReadAll(dir.path / "InportThis.wav").size(), 2092u);
+    EXPECT_EQ(form->StatusBar1->PanelText(2), "");
 
-    form->SetExportDir(dir("no/such/folder"));
+    form->SetExportFolder({dir("no/such/folder"), false});
     script.ui->shown.clear();
     form->ButtonPlay->click();
     EXPECT_EQ(script.ui->shown,
               QStringList({QString::fromStdString("error:ファイル " + dir("no/such/folder/InportThis.wav") + " を作成できません")}));
+}
+
+// The user's data folder: made private on the first preview, named once in
+// panel 2; where even it cannot be made, the designed error report.
+TEST_F(Editing, ExportIntoTheUsersDataFolder)
+{
+    const std::string data = dir("data/share/morlix/");
+    form->SetExportFolder({data, true});
+    wave()[3] = 90;
+    form->ButtonPlay->click();
+    EXPECT_TRUE(script.ui->shown.isEmpty()) << script.ui->shown.join(", ").toStdString();
+    const auto exported = ReadAll(data + "InportThis.wav");
+    form->SetExportFolder({dir.path.string(), false});
+    form->ButtonPlay->click();
+    EXPECT_EQ(exported, ReadAll(dir.path / "InportThis.wav")) << "the very bytes of the designed export";
+    EXPECT_EQ(std::filesystem::status(data).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+
+    form->SetExportFolder({data, true});
+    form->StatusBar1->SetPanelText(2, "");
+    form->ButtonPlay->click();
+    EXPECT_EQ(form->StatusBar1->PanelText(2), QString::fromStdString("書き出し先: " + data + "InportThis.wav"));
+    form->StatusBar1->SetPanelText(2, "");
+    form->ButtonPlay->click();
+    EXPECT_EQ(form->StatusBar1->PanelText(2), "") << "said once a run";
+
+    WriteFile(dir("a-file"), {1, 2, 3});
+    form->SetExportFolder({dir("a-file/morlix/"), true});
+    script.ui->shown.clear();
+    form->ButtonPlay->click();
+    EXPECT_EQ(script.ui->shown,
+              QStringList({QString::fromStdString("error:ファイル " + dir("a-file/morlix/InportThis.wav") + " を作成できません")}));
+    EXPECT_EQ(form->StatusBar1->PanelText(2), "");
 }
 
 TEST(EditorArgs, Table)

@@ -2,12 +2,18 @@
 // caption and the fixed client size, asks it to close like a window manager
 // would, and expects the process to end with status 0.
 //
-// x11_window_probe [--expect-box] PATH-TO-MORLIX [ARGS...]: with --expect-box,
-// the editor (given ARGS) must show a message box over its window, with an
-// empty title; the probe closes the box before the window.
+// x11_window_probe [--preview | --preview-silent] [--expect-box |
+// --expect-error-report] PATH-TO-MORLIX [ARGS...]: with --preview, the probe
+// clicks the preview button through the X server; with --expect-box, the
+// editor (given ARGS) must then show a message box over its window, with an
+// empty title (the default error report has the program's name for its
+// title), which the probe closes before the window. A preview without --expect-box must show no box, and
+// must write into panel 2 of the status bar (--preview) or leave it as it
+// was (--preview-silent).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +22,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 const char* const kCaption = "MORLIX Ver.0.1b  - VORNユーザー波形エディタ -";
@@ -95,6 +102,52 @@ void AskToClose(Display* d, Window w)
     XFlush(d);
 }
 
+// The pixels of a rectangle of the window's client area.
+std::vector<unsigned long> Pixels(Display* d, Window w, int x, int y, int width, int height)
+{
+    std::vector<unsigned long> pixels;
+    XImage* image = XGetImage(d, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) pixels.push_back(XGetPixel(image, i, j));
+    XDestroyImage(image);
+    return pixels;
+}
+
+// Panel 2 of the status bar, inside its frame: the status bar runs along
+// y = 433 .. 451, panel 2 from x = 128 to the window's right edge.
+std::vector<unsigned long> Panel2(Display* d, Window w) { return Pixels(d, w, 131, 436, 400, 13); }
+
+// A press and release of the first button at a point of the client area.
+void ClickAt(Display* d, Window w, int x, int y)
+{
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(d, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, 50);
+    XFlush(d);
+}
+
+// The pointer off the window, so that no hint covers the status bar.
+void PointerAway(Display* d)
+{
+    XTestFakeMotionEvent(d, -1, 2, 2, CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+Window WaitForBox(Display* d, Window owner, int tenths)
+{
+    Window box = 0;
+    for (int i = 0; i < tenths && !box; ++i) {
+        box = FindTransientFor(d, DefaultRootWindow(d), owner);
+        if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return box;
+}
+
 int Fail(const std::string& what, pid_t child)
 {
     std::fprintf(stderr, "FAIL: %s\n", what.c_str());
@@ -106,9 +159,15 @@ int Fail(const std::string& what, pid_t child)
 int main(int argc, char** argv)
 {
     int first = 1;
-    const bool expectBox = argc > 1 && std::strcmp(argv[1], "--expect-box") == 0;
-    if (expectBox) ++first;
-    if (argc <= first) return Fail("usage: x11_window_probe [--expect-box] PATH-TO-MORLIX [ARGS...]", 0);
+    bool preview = false, silent = false, expectBox = false, errorReport = false;
+    for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
+        if (std::strcmp(argv[first], "--preview") == 0) preview = true;
+        else if (std::strcmp(argv[first], "--preview-silent") == 0) preview = silent = true;
+        else if (std::strcmp(argv[first], "--expect-box") == 0) expectBox = true;
+        else if (std::strcmp(argv[first], "--expect-error-report") == 0) expectBox = errorReport = true;
+        else return Fail(std::string("unknown option ") + argv[first], 0);
+    }
+    if (argc <= first) return Fail("usage: x11_window_probe [--preview | --preview-silent] [--expect-box | --expect-error-report] PATH-TO-MORLIX [ARGS...]", 0);
     const pid_t child = fork();
     if (child == 0) {
         execv(argv[first], argv + first);
@@ -138,17 +197,32 @@ int main(int argc, char** argv)
         hints.min_width != 536 || hints.max_width != 536 || hints.min_height != 452 || hints.max_height != 452)
         return Fail("the window does not ask for a fixed size", child);
 
-    if (expectBox) {
-        Window box = 0;
-        for (int i = 0; i < 100 && !box; ++i) {
-            box = FindTransientFor(d, DefaultRootWindow(d), w);
-            if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (preview) {
+        // Settled first: a file named on the command line is taken just after the window shows.
+        if (WaitForBox(d, w, 10)) return Fail("a message box came before the preview", child);
+        PointerAway(d);
+        const auto before = Panel2(d, w);
+        ClickAt(d, w, 77 + 11, 404 + 2 + 11);  // the preview button, in the tool bar
+        if (!expectBox) {
+            bool changed = false;
+            for (int i = 0; i < (silent ? 5 : 20) && !changed; ++i) {
+                PointerAway(d);
+                changed = Panel2(d, w) != before;
+            }
+            if (WaitForBox(d, w, 15)) return Fail("the preview showed a message box", child);
+            if (changed == silent) return Fail(silent ? "the preview wrote into panel 2" : "panel 2 stayed as it was", child);
+            std::printf("preview: no message box, panel 2 %s\n", silent ? "as it was" : "written");
         }
+    }
+
+    if (expectBox) {
+        const Window box = WaitForBox(d, w, 100);
         if (!box) return Fail("no message box appeared over the window", child);
         std::string title = "(none)";
-        if (!Property(d, box, "_NET_WM_NAME", &title) || !title.empty())
-            return Fail("the message box's title is not empty: " + title, child);
-        std::printf("message box 0x%lx with an empty title\n", box);
+        const std::string expected = errorReport ? "morlix" : "";
+        if (!Property(d, box, "_NET_WM_NAME", &title) || title != expected)
+            return Fail("the message box's title is not \"" + expected + "\": " + title, child);
+        std::printf("message box 0x%lx titled \"%s\"\n", box, title.c_str());
         AskToClose(d, box);
         for (int i = 0; i < 50 && FindTransientFor(d, DefaultRootWindow(d), w); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

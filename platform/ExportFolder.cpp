@@ -1,0 +1,62 @@
+#include "ExportFolder.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string WithSlash(std::string dir) { return dir.empty() || dir.back() == '/' ? dir : dir + "/"; }
+
+// The folders packages put programs in; a writable one still holds nobody's files.
+bool IsSystemProgramFolder(const std::string& dir)
+{
+    for (const char* system : {"/bin/", "/sbin/", "/usr/bin/", "/usr/sbin/", "/usr/games/", "/usr/local/bin/",
+                               "/usr/local/sbin/", "/usr/local/games/"})
+        if (dir == system) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string PerUserDataDir(const char* xdgDataHome, const char* home)
+{
+    if (xdgDataHome && xdgDataHome[0] == '/') return WithSlash(xdgDataHome) + "morlix/";
+    std::string h = home && home[0] ? home : "";
+    if (h.empty())
+        if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) h = pw->pw_dir;
+    if (h.empty() || h[0] != '/') return {};
+    return WithSlash(h) + ".local/share/morlix/";
+}
+
+bool IsUsersOwnFolder(const std::string& dir, const std::string& fileName)
+{
+    const std::string d = WithSlash(dir);
+    if (d.empty() || IsSystemProgramFolder(d)) return false;
+    if (::faccessat(AT_FDCWD, d.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
+    struct stat folder {};
+    if (::stat(d.c_str(), &folder) != 0) return false;
+    if (!(folder.st_mode & S_ISVTX) || ::geteuid() == 0 || folder.st_uid == ::geteuid()) return true;
+    // In a sticky folder only the owner may replace a file that is there.
+    struct stat file {};
+    return ::lstat((d + fileName).c_str(), &file) != 0 || file.st_uid == ::geteuid();
+}
+
+TExportFolder FindExportFolder(const std::string& chosenDir, const std::string& programDir)
+{
+    if (!chosenDir.empty()) return {WithSlash(chosenDir), false};
+    const std::string perUser = PerUserDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    // With no home, the program's folder is all there is: its error report says why.
+    if (IsUsersOwnFolder(programDir, "InportThis.wav") || perUser.empty()) return {WithSlash(programDir), false};
+    return {perUser, true};
+}
+
+void MakeFolderFor(const TExportFolder& folder)
+{
+    const std::string& dir = folder.Dir;
+    for (std::size_t slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1))
+        if (::mkdir(dir.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) return;
+}
