@@ -1,8 +1,8 @@
 #include "morlix_main.h"
 
-#include "PreviewU.h"
-#include "SpectrumViewU.h"
-#include "WaveViewU.h"
+#include "preview/PreviewU.h"
+#include "preview/SpectrumViewU.h"
+#include "preview/WaveViewU.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/SoundService.h"
@@ -523,34 +523,19 @@ std::string TForm1::ExportDir() const { return FExportFolder.Dir.empty() ? GetAp
 
 void TForm1::ToggleLoop(QObject*)
 {
-    if (FLooping) {
+    if (FLoop.Playing()) {
         StopLoop();
         return;
     }
-    std::int16_t period[kPreviewPeriod];
-    preview::LoopPeriod(*FSpline, FWave, FVolume, period);
-    std::copy(std::begin(FWave), std::end(FWave), FLoopWave);
-    FLoopVolume = FVolume;
-    FLooping = true;
-    // Without a usable device the loop is silent; everything else goes on.
-    SoundService().StartLoop(period, kPreviewPeriod);
+    FLoop.Start(*FSpline, FWave, FVolume);
     StatusBar1->SetPanelText(2, "ループ再生中");
 }
 
 void TForm1::StopLoop()
 {
-    if (!FLooping) return;
-    FLooping = false;
-    SoundService().Stop();
+    if (!FLoop.Playing()) return;
+    FLoop.Stop();
     StatusBar1->SetPanelText(2, "");
 }
 
-void TForm1::FollowLoop()
-{
-    if (!FLooping || (FLoopVolume == FVolume && std::equal(std::begin(FWave), std::end(FWave), FLoopWave))) return;
-    std::int16_t period[kPreviewPeriod];
-    preview::LoopPeriod(*FSpline, FWave, FVolume, period);
-    std::copy(std::begin(FWave), std::end(FWave), FLoopWave);
-    FLoopVolume = FVolume;
-    SoundService().UpdateLoop(period, kPreviewPeriod);
-}
+void TForm1::FollowLoop() { FLoop.Follow(*FSpline, FWave, FVolume); }

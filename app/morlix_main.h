@@ -5,6 +5,7 @@
 #include "dsp/SplineU.h"
 #include "dsp/fftU.h"
 #include "platform/ExportFolder.h"
+#include "preview/LoopAuditionU.h"
 #include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/ScrollBar.h"
@@ -88,7 +89,7 @@ public:
     // The loop audition (key L): the preview's tone without end, following
     // every change of the waveform and the volume from the next period on.
     void ToggleLoop(QObject* Sender);
-    bool Looping() const { return FLooping; }
+    bool Looping() const { return FLoop.Playing(); }
     // A .vrf file opens as Open does after its dialog (without its question),
     // a .wav file is imported as the import does after its dialog; any other
     // name is refused with a message box.
@@ -129,9 +130,7 @@ private:
     std::unique_ptr<TWaveHistory> FHistory;
     TExportFolder FExportFolder;  // an empty Dir: the program's folder
     bool FToldExportFolder = false;  // panel 2 said where the user's data folder is
-    bool FLooping = false;
-    std::int16_t FLoopWave[256] = {};  // what the loop's period was built from
-    std::int32_t FLoopVolume = -1;
+    TLoopAudition FLoop;
 };
 
 extern TForm1* Form1;

@@ -1,6 +1,6 @@
 // The loop audition: building the period that follows a change, and the time
 // from handing it over to the audio callback taking it for the device.
-#include "app/PreviewU.h"
+#include "preview/PreviewU.h"
 #include "platform/SoundService.h"
 #include "wave/writewaveU.h"
 

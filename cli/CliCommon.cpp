@@ -1,6 +1,6 @@
 #include "CliCommon.h"
 
-#include "app/PreviewU.h"
+#include "preview/PreviewU.h"
 #include "platform/Exceptions.h"
 #include "wave/VrfFileU.h"
 

@@ -1,7 +1,7 @@
 #include "CliCommon.h"
 
-#include "app/SpectrumViewU.h"
-#include "app/WaveViewU.h"
+#include "preview/SpectrumViewU.h"
+#include "preview/WaveViewU.h"
 #include "dsp/fftU.h"
 #include "platform/Canvas.h"
 #include "platform/Exceptions.h"

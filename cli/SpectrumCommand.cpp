@@ -1,6 +1,6 @@
 #include "CliCommon.h"
 
-#include "app/SpectrumViewU.h"
+#include "preview/SpectrumViewU.h"
 #include "dsp/fftU.h"
 
 #include <charconv>

@@ -4,7 +4,7 @@
 #include "ScriptedUI.h"
 #include "TestFiles.h"
 #include "WaveFixtures.h"
-#include "app/SpectrumViewU.h"
+#include "preview/SpectrumViewU.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

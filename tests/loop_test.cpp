@@ -2,7 +2,7 @@
 // on the real sound service with SDL's disk driver: what reaches the device
 // is whole periods, each one handed over, in order, switching only at period
 // boundaries. Free of Qt, so that it also runs under ThreadSanitizer.
-#include "app/PreviewU.h"
+#include "preview/PreviewU.h"
 #include "platform/SoundService.h"
 #include "DiskAudio.h"
 #include "wave/writewaveU.h"

@@ -3,7 +3,7 @@
 // many lengths, and the FFT's table. The native build and the portable build
 // must print the very same lines; the test command compares them.
 #include "WaveFixtures.h"
-#include "app/PreviewU.h"
+#include "preview/PreviewU.h"
 #include "dsp/BarHeightU.h"
 #include "dsp/fftU.h"
 #include "wave/ReadWaveU.h"

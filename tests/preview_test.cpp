@@ -1,7 +1,7 @@
 #include "FormProbe.h"
 #include "ScriptedUI.h"
 #include "TestFiles.h"
-#include "app/SpectrumViewU.h"
+#include "preview/SpectrumViewU.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The real sound path: SDL's disk driver writes what it was handed to a file,
 // and we compare content, never timing.
 #include "FormProbe.h"
-#include "app/PreviewU.h"
+#include "preview/PreviewU.h"
 #include "platform/SoundService.h"
 #include "DiskAudio.h"
 

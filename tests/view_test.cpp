@@ -1,4 +1,4 @@
-#include "app/WaveViewU.h"
+#include "preview/WaveViewU.h"
 #include "platform/Canvas.h"
 
 #include <gtest/gtest.h>
