@@ -1,5 +1,6 @@
 #include "morlix_main.h"
 
+#include "MenuBarU.h"
 #include "preview/PreviewU.h"
 #include "preview/SpectrumViewU.h"
 #include "preview/WaveViewU.h"
@@ -7,6 +8,8 @@
 #include "platform/Exceptions.h"
 #include "platform/SoundService.h"
 #include "wave/ReadWaveU.h"
+#include "wave/CycleExtractU.h"
+#include "wave/SampleTextU.h"
 #include "wave/VrfFileU.h"
 
 #include <QCoreApplication>
@@ -14,6 +17,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QKeySequence>
+#include <QMenu>
 #include <QPixmap>
 #include <QShortcut>
 
@@ -147,48 +151,87 @@ TForm1::TForm1() : TForm(536, 452)
     OnCloseQuery = [this](bool& canClose) { FormCloseQuery(this, canClose); };
     OnAcceptFile = [](const QString& name) { return HasSuffix(name, "vrf") || HasSuffix(name, "wav"); };
     OnDropFile = [this](const QString& name) { RunCommand([&] { DropFile(name); }); };
-    InstallKeys();
-
     FormCreate(this);
+    InstallCommands();
     FHistory = std::make_unique<TWaveHistory>(FWave);
 }
 
-// Keys for what the buttons do, and undo and redo. They show nowhere in the
-// window; each runs the same handler its button runs.
-void TForm1::InstallKeys()
+// Every command of the window, with its keys and its place in the menu bar
+// on demand. The keys work whichever control has the focus; a command with a
+// button runs as a click on it would, so key, menu and button are one.
+void TForm1::InstallCommands()
 {
-    struct Key {
-        QKeySequence keys;
-        QToolButton* button;  // clicked, so its handler runs as a click's would
-        void (TForm1::*handler)(QObject*);
-        bool repeat;
+    std::vector<QWidget*> designed = {Image2, Image1, ScrollBar1, ToolBar1, StatusBar1};
+    FMenuBar = new TMenuBarOnDemand(this, designed, height());
+    QMenuBar* bar = FMenuBar->Bar();
+
+    auto clickOf = [](QToolButton* b) { return std::function<void()>([b] { b->click(); }); };
+    auto guarded = [this](void (TForm1::*handler)(QObject*)) {
+        return std::function<void()>([this, handler] { Application->Guard([&] { (this->*handler)(this); }); });
     };
-    const Key keys[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_N), ButtonNew, nullptr, false},
-        {QKeySequence(Qt::CTRL | Qt::Key_O), Button, nullptr, false},
-        {QKeySequence(Qt::CTRL | Qt::Key_S), ToolButton7, nullptr, false},
-        {QKeySequence(Qt::CTRL | Qt::Key_I), ToolButton1, nullptr, false},
-        {QKeySequence(Qt::Key_Space), ButtonPlay, nullptr, false},
-        {QKeySequence(Qt::CTRL | Qt::Key_Left), ToolButton5, nullptr, true},
-        {QKeySequence(Qt::CTRL | Qt::Key_Right), ToolButton8, nullptr, true},
-        {QKeySequence(Qt::CTRL | Qt::Key_Z), nullptr, &TForm1::EditUndo, true},
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), nullptr, &TForm1::EditRedo, true},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), nullptr, &TForm1::EditRedo, true},
-        {QKeySequence(Qt::Key_L), nullptr, &TForm1::ToggleLoop, false},
-    };
-    for (const Key& k : keys) {
-        auto* shortcut = new QShortcut(k.keys, this);
-        shortcut->setAutoRepeat(k.repeat);
-        if (k.button) {
-            QToolButton* b = k.button;
-            connect(shortcut, &QShortcut::activated, b, [b] { b->click(); });
-        } else {
-            auto handler = k.handler;
-            connect(shortcut, &QShortcut::activated, this, [this, handler] {
-                Application->Guard([&] { (this->*handler)(this); });
-            });
+    auto command = [this](auto handler) { return std::function<void()>([this, handler] { RunCommand(handler); }); };
+    auto add = [this](QMenu* menu, const char* text, std::function<void()> run, QList<QKeySequence> keys = {},
+                      bool repeat = false) {
+        QString label = QString::fromUtf8(text);
+        if (!keys.isEmpty()) label += "\t" + keys.first().toString(QKeySequence::NativeText);
+        QAction* action = menu->addAction(label);
+        // The key is a shortcut of the window, not of the action: it works
+        // while the bar is hidden, and the bar only names it.
+        connect(action, &QAction::triggered, this, run);
+        for (const QKeySequence& k : keys) {
+            auto* shortcut = new QShortcut(k, this);
+            shortcut->setAutoRepeat(repeat);
+            connect(shortcut, &QShortcut::activated, this, run);
         }
-    }
+    };
+
+    QMenu* file = bar->addMenu("ファイル(&F)");
+    add(file, "新規(&N)", clickOf(ButtonNew), {QKeySequence(Qt::CTRL | Qt::Key_N)});
+    add(file, "開く(&O)...", clickOf(Button), {QKeySequence(Qt::CTRL | Qt::Key_O)});
+    add(file, "保存(&S)...", clickOf(ToolButton7), {QKeySequence(Qt::CTRL | Qt::Key_S)});
+    file->addSeparator();
+    add(file, "WAVEファイルの取り込み(&I)...", clickOf(ToolButton1), {QKeySequence(Qt::CTRL | Qt::Key_I)});
+    add(file, "録音から１周期を切り出す(&E)...", command([this] { ExtractFromRecording(this); }));
+    add(file, "書き出し先フォルダ(&D)...", guarded(&TForm1::ChooseExportFolder));
+    file->addSeparator();
+    add(file, "終了(&X)", [this] { close(); }, {QKeySequence(Qt::CTRL | Qt::Key_Q)});
+
+    QMenu* edit = bar->addMenu("編集(&E)");
+    add(edit, "元に戻す(&U)", guarded(&TForm1::EditUndo), {QKeySequence(Qt::CTRL | Qt::Key_Z)}, true);
+    add(edit, "やり直し(&R)", guarded(&TForm1::EditRedo),
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, true);
+    edit->addSeparator();
+    add(edit, "サンプル値(&V)...", command([this] { EditSampleValues(this); }));
+
+    QMenu* wave = bar->addMenu("波形(&W)");
+    add(wave, "左へシフト(&L)", clickOf(ToolButton5), {QKeySequence(Qt::CTRL | Qt::Key_Left)}, true);
+    add(wave, "右へシフト(&R)", clickOf(ToolButton8), {QKeySequence(Qt::CTRL | Qt::Key_Right)}, true);
+    QMenu* shapesMenu = wave->addMenu("基本波形(&S)");
+    const std::pair<shapes::TShape, const char*> shapeItems[] = {
+        {shapes::TShape::Sine, "サイン波(&S)"},     {shapes::TShape::Triangle, "三角波(&T)"},
+        {shapes::TShape::Saw, "ノコギリ波(&A)"},    {shapes::TShape::Square, "矩形波(&Q)"},
+        {shapes::TShape::Noise, "ノイズ(&N)"},
+    };
+    for (auto [shape, text] : shapeItems) add(shapesMenu, text, command([this, shape] { RunShape(shape); }));
+    QMenu* effectsMenu = wave->addMenu("エフェクト(&E)");
+    const std::pair<effects::TEffect, const char*> effectItems[] = {
+        {effects::TEffect::Normalize, "ノーマライズ(&N)"},
+        {effects::TEffect::Invert, "上下反転(&I)"},
+        {effects::TEffect::Reverse, "左右反転(&R)"},
+        {effects::TEffect::RemoveDc, "直流成分の除去(&D)"},
+        {effects::TEffect::Smooth, "スムージング(&S)"},
+        {effects::TEffect::RotateToZero, "ゼロクロスから開始(&Z)"},
+        {effects::TEffect::OctaveUp, "１オクターブ上(&O)"},
+    };
+    for (auto [effect, text] : effectItems) add(effectsMenu, text, command([this, effect] { RunEffect(effect); }));
+
+    QMenu* play = bar->addMenu("再生(&P)");
+    add(play, "視聴(&P)", clickOf(ButtonPlay), {QKeySequence(Qt::Key_Space)});
+    add(play, "ループ再生(&L)", guarded(&TForm1::ToggleLoop), {QKeySequence(Qt::Key_L)});
+
+    QMenu* help = bar->addMenu("ヘルプ(&H)");
+    add(help, "キーとマウス(&K)...", guarded(&TForm1::ShowKeys));
+    add(help, "MORLIXについて(&A)...", guarded(&TForm1::ShowAbout));
 }
 
 TForm1::~TForm1() { FormClose(this); }
@@ -234,6 +277,7 @@ void TForm1::ShowHint(QObject*)
 void TForm1::StoreSample(int index, int value)
 {
     FWave[index] = static_cast<std::int16_t>(value);
+    FPenPoint = {index, value};
     FModified = true;
     DrawWave();
 }
@@ -272,10 +316,22 @@ void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState Shift, int X, i
     const int P = ScrollBar1->value();
     const int index = waveview::IndexAt(X, P, false);
     const int value = waveview::ValueAt(Y);
-    if (Shift & ssLeft)
+    // Shift + press: a straight line from the pen's last point, then the stroke goes on.
+    if ((Shift & ssShift) && FPenPoint && (Shift & (ssLeft | ssRight)))
+        DrawLine(index, Shift & ssLeft ? value : 0);
+    else if (Shift & ssLeft)
         StoreSample(index, value);
     else if (Shift & ssRight)
         StoreSample(index, 0);
+}
+
+void TForm1::DrawLine(int index, int value)
+{
+    const auto [from, fromValue] = *FPenPoint;
+    effects::DrawLine(FWave, from, fromValue, index, value);
+    FPenPoint = {index, value};
+    FModified = true;
+    DrawWave();
 }
 
 void TForm1::Image1MouseMove(QObject*, TShiftState Shift, int X, int Y)
@@ -332,6 +388,7 @@ void TForm1::ButtonNewClick(QObject*)
     if (!SaveChangesFirst()) return;
     FModified = false;
     for (auto& s : FWave) s = 0;
+    FPenPoint.reset();
     DrawWave();
     FHistory->MarkClean(FWave);
 }
@@ -352,6 +409,7 @@ void TForm1::OpenVrf(const QString& fileName)
         return;
     }
     std::copy(std::begin(loaded), std::end(loaded), FWave);
+    FPenPoint.reset();
     DrawWave();
     FModified = false;
     FHistory->MarkClean(FWave);
@@ -440,6 +498,7 @@ void TForm1::ImportWave(const QString& fileName)
             reader.GetWave(values);
             for (int i = 0; i < 256; ++i) FWave[i] = SampleFromResampled(values[i]);
             FModified = true;
+            FPenPoint.reset();
         }
     }
     DrawWave();
@@ -539,3 +598,93 @@ void TForm1::StopLoop()
 }
 
 void TForm1::FollowLoop() { FLoop.Follow(*FSpline, FWave, FVolume); }
+
+// ---- wave tools ----
+
+void TForm1::RunEffect(effects::TEffect Effect)
+{
+    if (!effects::Apply(Effect, FWave)) return;
+    FModified = true;
+    DrawWave();
+}
+
+// The very waveforms morlix-cli generate writes with its defaults. No
+// question: undo brings the old waveform back.
+void TForm1::RunShape(shapes::TShape Shape)
+{
+    shapes::Generate(Shape, 127, 0.5, 1, FWave);
+    FModified = true;
+    DrawWave();
+}
+
+void TForm1::ExtractFromRecording(QObject*)
+{
+    FRecordingDialog.Filter = "録音ファイル|*.wav *.flac *.aif *.aiff *.ogg *.oga *.opus *.mp3 *.au *.caf *.w64|"
+                              "すべてのファイル|*";
+    FRecordingDialog.Title = "録音から１周期を切り出す -MORLIX-";
+    if (!FRecordingDialog.Execute()) return;
+    extract::TCycle cycle;
+    try {
+        cycle = extract::ExtractCycle(FRecordingDialog.FileName.toStdString(), {});
+    } catch (const extract::TRefused& e) {
+        Application->MessageBox(FRecordingDialog.FileName + ": " + QString::fromUtf8(e.what()), "");
+        return;
+    }
+    std::copy(std::begin(cycle.wave), std::end(cycle.wave), FWave);
+    FModified = true;
+    DrawWave();
+}
+
+void TForm1::EditSampleValues(QObject*)
+{
+    QString text = QString::fromStdString(sampletext::Format(FWave));
+    while (Application->UI().EditText("サンプル値 -MORLIX-", text)) {
+        const std::string why = sampletext::Parse(text.toStdString(), FWave);
+        if (why.empty()) {
+            FModified = true;
+            DrawWave();
+            return;
+        }
+        // The text stays as typed, to be mended.
+        Application->MessageBox(QString::fromStdString(why), "");
+    }
+}
+
+// The choice also holds for later runs; --export-dir still wins for its run.
+void TForm1::ChooseExportFolder(QObject*)
+{
+    QString folder = QString::fromStdString(ExportDir());
+    if (!Application->UI().ChooseFolder("InportThis.wav の書き出し先フォルダ", folder)) return;
+    SaveChosenExportDir(folder.toStdString());
+    SetExportFolder({folder.toStdString(), false});
+}
+
+void TForm1::ShowKeys(QObject*)
+{
+    Application->MessageBox(
+        "マウス（波形表示）\n"
+        "  左ボタンでドラッグ\t波形を描く\n"
+        "  右ボタンでドラッグ\tサンプルを 0 にする\n"
+        "  Shift + 左ボタン\t直前に描いた点から直線を引く\n"
+        "  Shift + 右ボタン\t直前に描いた点から 0 の直線を引く\n"
+        "\n"
+        "キー\n"
+        "  Ctrl+N / Ctrl+O / Ctrl+S\t新規 / 開く / 保存\n"
+        "  Ctrl+I\tWAVEファイルの取り込み\n"
+        "  Space\t視聴\n"
+        "  L\tループ再生の開始と停止\n"
+        "  Ctrl+← / Ctrl+→\t左へ / 右へシフト\n"
+        "  Ctrl+Z\t元に戻す\n"
+        "  Ctrl+Y, Ctrl+Shift+Z\tやり直し\n"
+        "  Ctrl+Q\t終了\n"
+        "  Ctrl+M\tメニューバーの表示と非表示\n"
+        "  F10, Alt\tメニューを開く\n"
+        "  Esc\tメニューバーを閉じる\n"
+        "  Tab\t音量バーと波形のスクロールバーの切り替え",
+        "キーとマウス");
+}
+
+void TForm1::ShowAbout(QObject*)
+{
+    Application->MessageBox("MORLIX Ver.0.1b\nVORNユーザー波形エディタ", "MORLIXについて");
+}

@@ -6,6 +6,8 @@
 #include "dsp/fftU.h"
 #include "platform/ExportFolder.h"
 #include "preview/LoopAuditionU.h"
+#include "wave/WaveEffectsU.h"
+#include "wave/WaveShapesU.h"
 #include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/ScrollBar.h"
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,17 @@ public:
     void SetExportFolder(const TExportFolder& Folder);
     std::string ExportDir() const;
 
+    // The wave tools; the menu bar on demand runs each as one undo step
+    // (none when nothing changes) and lists them with every other command.
+    void RunEffect(effects::TEffect Effect);
+    void RunShape(shapes::TShape Shape);
+    void ExtractFromRecording(QObject* Sender);  // File > Extract a cycle…
+    void EditSampleValues(QObject* Sender);      // Edit > Sample values…
+    void ChooseExportFolder(QObject* Sender);    // File > Export folder…
+    void ShowKeys(QObject* Sender);              // Help > Keys and mouse…
+    void ShowAbout(QObject* Sender);
+    class TMenuBarOnDemand* MenuBar() const { return FMenuBar; }
+
 private:
     friend class TForm1Probe;  // tests read and set the document directly
 
@@ -113,7 +127,10 @@ private:
     void RecordStep();
     // Runs a command guarded, as one undo step.
     void RunCommand(const std::function<void()>& command);
-    void InstallKeys();
+    // Every command's key and menu item, from one table.
+    void InstallCommands();
+    // The pen's straight line (Shift + press) from the last point it set.
+    void DrawLine(int index, int value);
     void StopLoop();
     // Hands the sound a new period when the waveform or the volume changed.
     void FollowLoop();
@@ -131,6 +148,9 @@ private:
     TExportFolder FExportFolder;  // an empty Dir: the program's folder
     bool FToldExportFolder = false;  // panel 2 said where the user's data folder is
     TLoopAudition FLoop;
+    std::optional<std::pair<int, int>> FPenPoint;  // the last sample the pen set, and its value
+    TMenuBarOnDemand* FMenuBar = nullptr;
+    TOpenDialog FRecordingDialog;
 };
 
 extern TForm1* Form1;

@@ -1,7 +1,11 @@
 #include "ExportFolder.h"
 
+#include "Exceptions.h"
+#include "Files.h"
+
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -22,14 +26,47 @@ bool IsSystemProgramFolder(const std::string& dir)
 
 }  // namespace
 
-std::string PerUserDataDir(const char* xdgDataHome, const char* home)
+namespace {
+// $XDG_x_HOME/morlix/, else HOME/`fallback`/morlix/; empty without a home.
+std::string UserDir(const char* xdgHome, const char* home, const char* fallback)
 {
-    if (xdgDataHome && xdgDataHome[0] == '/') return WithSlash(xdgDataHome) + "morlix/";
+    if (xdgHome && xdgHome[0] == '/') return WithSlash(xdgHome) + "morlix/";
     std::string h = home && home[0] ? home : "";
     if (h.empty())
         if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) h = pw->pw_dir;
     if (h.empty() || h[0] != '/') return {};
-    return WithSlash(h) + ".local/share/morlix/";
+    return WithSlash(h) + fallback + "/morlix/";
+}
+
+std::string ConfigFile()
+{
+    const std::string dir = UserDir(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), ".config");
+    return dir.empty() ? dir : dir + "export-folder";
+}
+}  // namespace
+
+std::string PerUserDataDir(const char* xdgDataHome, const char* home)
+{
+    return UserDir(xdgDataHome, home, ".local/share");
+}
+
+std::string ChosenExportDir()
+{
+    const std::string file = ConfigFile();
+    if (file.empty()) return {};
+    std::ifstream in(file);
+    std::string dir;
+    std::getline(in, dir);
+    return !dir.empty() && dir[0] == '/' ? dir : std::string();
+}
+
+void SaveChosenExportDir(const std::string& dir)
+{
+    const std::string file = ConfigFile();
+    if (file.empty()) throw EFCreateError("export-folder", "no home folder");
+    MakeFolderFor({file.substr(0, file.rfind('/') + 1), true});
+    const std::string line = dir + "\n";
+    WriteFileAtomically(file, line.data(), line.size());
 }
 
 bool IsUsersOwnFolder(const std::string& dir, const std::string& fileName)
@@ -48,6 +85,7 @@ bool IsUsersOwnFolder(const std::string& dir, const std::string& fileName)
 TExportFolder FindExportFolder(const std::string& chosenDir, const std::string& programDir)
 {
     if (!chosenDir.empty()) return {WithSlash(chosenDir), false};
+    if (const std::string saved = ChosenExportDir(); !saved.empty()) return {WithSlash(saved), false};
     const std::string perUser = PerUserDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     // With no home, the program's folder is all there is: its error report says why.
     if (IsUsersOwnFolder(programDir, "InportThis.wav") || perUser.empty()) return {WithSlash(programDir), false};

@@ -22,11 +22,18 @@ std::string PerUserDataDir(const char* xdgDataHome, const char* home);
 // system's programs, which are nobody's own even when root can write them.
 bool IsUsersOwnFolder(const std::string& dir, const std::string& fileName);
 
-// Found once at start: `chosenDir` when the command line named one, else
-// `programDir` when it is the user's own (or no home is known), else the
-// user's data folder.
+// Found once at start: `chosenDir` when the command line named one (or the
+// window chose one in an earlier run), else `programDir` when it is the
+// user's own (or no home is known), else the user's data folder.
 TExportFolder FindExportFolder(const std::string& chosenDir, const std::string& programDir);
 
 // Makes `dir` and its missing parents with mode 0700, as the basedir rules
 // ask; a failure shows later, when the export file cannot be made there.
 void MakeFolderFor(const TExportFolder& folder);
+
+// The folder chosen in the window (File > Export folder…), kept between runs
+// in $XDG_CONFIG_HOME/morlix/export-folder (by default ~/.config/morlix/): the
+// one setting the program keeps. Empty when none was chosen or it cannot be
+// read. Saving throws as WriteFileAtomically does.
+std::string ChosenExportDir();
+void SaveChosenExportDir(const std::string& dir);

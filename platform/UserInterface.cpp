@@ -3,6 +3,11 @@
 #include "Application.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -135,4 +140,35 @@ void TQtUserInterface::ShowException(const QString& message)
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message,
                     QMessageBox::Ok, DialogParent());
     box.exec();
+}
+
+bool TQtUserInterface::EditText(const QString& title, QString& text)
+{
+    QDialog dialog(DialogParent());
+    dialog.setWindowTitle(title);
+    auto* edit = new QPlainTextEdit(text, &dialog);
+    edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit->setMinimumSize(edit->fontMetrics().horizontalAdvance(QString(16 * 5 + 2, '0')), 18 * edit->fontMetrics().height());
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+    buttons->addButton("キャンセル", QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(edit);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    text = edit->toPlainText();
+    return true;
+}
+
+bool TQtUserInterface::ChooseFolder(const QString& title, QString& folder)
+{
+    QFileDialog fd(DialogParent(), title, folder);
+    fd.setFileMode(QFileDialog::Directory);
+    fd.setOption(QFileDialog::ShowDirsOnly);
+    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
+    folder = fd.selectedFiles().first();
+    return true;
 }

@@ -39,6 +39,11 @@ public:
     virtual bool ExecuteFileDialog(TFileDialog& dialog) = 0;
     // The default error report for an exception no command caught.
     virtual void ShowException(const QString& message) = 0;
+    // A text to edit in a box of fixed-width lines, with OK and Cancel; true
+    // on OK, with the edited text in `text`.
+    virtual bool EditText(const QString& title, QString& text) = 0;
+    // A folder to choose, starting from `folder`; true with the choice in it.
+    virtual bool ChooseFolder(const QString& title, QString& folder) = 0;
 };
 
 // The real thing, on Qt's message boxes and file dialogs.
@@ -48,4 +53,6 @@ public:
     TModalResult AskYesNoCancel(const QString& text, TMsgDlgType type) override;
     bool ExecuteFileDialog(TFileDialog& dialog) override;
     void ShowException(const QString& message) override;
+    bool EditText(const QString& title, QString& text) override;
+    bool ChooseFolder(const QString& title, QString& folder) override;
 };

@@ -18,6 +18,8 @@ public:
     std::deque<std::optional<QString>> files;   // for file dialogs: a name, or cancel
     QStringList shown;                          // "box:", "ask:", "error:" + text; "open:", "save:"
     QStringList offered;                        // the name each file dialog started from
+    std::deque<std::optional<QString>> texts;   // for EditText and ChooseFolder: the answer, or cancel
+    QStringList edited;                         // the text each EditText and ChooseFolder started from
 
     void MessageBox(const QString& text, const QString& caption) override
     {
@@ -44,6 +46,19 @@ public:
         return true;
     }
     void ShowException(const QString& message) override { shown << "error:" + message; }
+    bool EditText(const QString& title, QString& text) override { return Answer("edit:" + title, text); }
+    bool ChooseFolder(const QString& title, QString& folder) override { return Answer("folder:" + title, folder); }
+
+private:
+    bool Answer(const QString& what, QString& text)
+    {
+        shown << what;
+        edited << text;
+        const bool ok = !texts.empty() && texts.front();
+        if (ok) text = *texts.front();
+        if (!texts.empty()) texts.pop_front();
+        return ok;
+    }
 };
 
 // Installs a scripted interface for the life of the object.

@@ -263,6 +263,10 @@ TEST_F(CliFixture, UsageErrorsAndOwnInputsAreRefused)
         {{"harmonics", "1:0", "-o", (dir / "x.vrf").string()}, 2},
         {{"generate", "--help"}, 0},
         {{"generate", "saw", "-o", (dir / "no/such/x.vrf").string()}, 1},
+        {{"effect", "invert", in.string()}, 2},  // beside the input is the input
+        {{"effect", "blur", in.string(), "-o", (dir / "x.vrf").string()}, 2},
+        {{"effect"}, 2},
+        {{"effect", "invert", in.string(), "-o", in.string()}, 2},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -277,6 +281,21 @@ TEST_F(CliFixture, UsageErrorsAndOwnInputsAreRefused)
     const Result r = Cli({"generate", "saw", "-o", (dir / "no/such/x.vrf").string()}, dir);
     EXPECT_NE(r.err.find((dir / "no/such/x.vrf").string()), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+}
+
+// The window's effect and the command's, on the same waveform; a batch goes
+// on past a bad input.
+TEST_F(CliFixture, EffectIsTheWindowsEffect)
+{
+    for (int k = 0; k < 256; ++k) wave()[k] = static_cast<std::int16_t>((k * 7919) % 256 - 128);
+    const fs::path in = SaveVrf("w.vrf");
+    WriteFile((dir / "bad.vrf").string(), {1, 2, 3});
+    const Result r = Cli({"effect", "smooth", in.string(), (dir / "bad.vrf").string(), "-d", (dir / "out").string()}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("bad.vrf"), std::string::npos) << r.err;
+    form->RunEffect(effects::TEffect::Smooth);
+    EXPECT_EQ(ReadAll(dir / "out/w.vrf"), ReadAll(SaveVrf("window.vrf")));
+    EXPECT_FALSE(fs::exists(dir / "out/bad.vrf"));
 }
 
 TEST_F(CliFixture, GenerateAndHarmonicsWriteWaveforms)
