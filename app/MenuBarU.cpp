@@ -29,6 +29,7 @@ void TMenuBarOnDemand::SetShown(bool shown)
     if (shown == FShown) return;
     FShown = shown;
     const int height = shown ? FBar->sizeHint().height() : 0;
+    const int offset = shown ? height : -FBar->height();
     // One repaint for the whole change: the designed area never shows half-moved.
     FWindow->setUpdatesEnabled(false);
     FWindow->setFixedSize(FWindow->width(), FDesignedHeight + height);
@@ -37,7 +38,7 @@ void TMenuBarOnDemand::SetShown(bool shown)
     for (QAction* a : FBar->actions())
         if (QMenu* m = a->menu())
             connect(m, &QMenu::aboutToHide, this, &TMenuBarOnDemand::MenuClosed, Qt::UniqueConnection);
-    for (QWidget* w : FDesigned) w->move(w->x(), w->y() + (shown ? height : -FBar->height()));
+    for (QWidget* w : FDesigned) w->move(w->x(), w->y() + offset);
     FWindow->setUpdatesEnabled(true);
 }
 
@@ -69,6 +70,9 @@ void TMenuBarOnDemand::MenuClosed()
 
 bool TMenuBarOnDemand::eventFilter(QObject* watched, QEvent* event)
 {
+    // Each key event reaches the window's QWindow first, then the widget:
+    // only the widgets' share counts.
+    if (!watched->isWidgetType()) return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -81,8 +85,7 @@ bool TMenuBarOnDemand::eventFilter(QObject* watched, QEvent* event)
         if (key->isAutoRepeat() || key->key() != Qt::Key_Alt) break;
         const bool alone = FAltAlone;
         FAltAlone = false;
-        if (alone && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == FWindow &&
-            FWindow->isActiveWindow() && !FShown)
+        if (alone && static_cast<QWidget*>(watched)->window() == FWindow && FWindow->isActiveWindow() && !FShown)
             ShowWithFirstMenu();
         break;
     }

@@ -318,18 +318,19 @@ void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState Shift, int X, i
     const int value = waveview::ValueAt(Y);
     // Shift + press: a straight line from the pen's last point, then the stroke goes on.
     if ((Shift & ssShift) && FPenPoint && (Shift & (ssLeft | ssRight)))
-        DrawLine(index, Shift & ssLeft ? value : 0);
+        DrawLine(index, Shift & ssLeft ? std::optional<int>(value) : std::nullopt);
     else if (Shift & ssLeft)
         StoreSample(index, value);
     else if (Shift & ssRight)
         StoreSample(index, 0);
 }
 
-void TForm1::DrawLine(int index, int value)
+void TForm1::DrawLine(int index, std::optional<int> value)
 {
+    // The right button's line is zero from end to end.
     const auto [from, fromValue] = *FPenPoint;
-    effects::DrawLine(FWave, from, fromValue, index, value);
-    FPenPoint = {index, value};
+    effects::DrawLine(FWave, from, value ? fromValue : 0, index, value.value_or(0));
+    FPenPoint = {index, value.value_or(0)};
     FModified = true;
     DrawWave();
 }

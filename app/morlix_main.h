@@ -129,8 +129,9 @@ private:
     void RunCommand(const std::function<void()>& command);
     // Every command's key and menu item, from one table.
     void InstallCommands();
-    // The pen's straight line (Shift + press) from the last point it set.
-    void DrawLine(int index, int value);
+    // The pen's straight line (Shift + press) from the last point it set to
+    // `value` at `index`; without a value, zeros (the right button).
+    void DrawLine(int index, std::optional<int> value);
     void StopLoop();
     // Hands the sound a new period when the waveform or the volume changed.
     void FollowLoop();

@@ -19,4 +19,5 @@ public:
     static const TSpline* Spline(const TForm1& f) { return f.FSpline.get(); }
     static const TFFT* FFT(const TForm1& f) { return f.FFFT.get(); }
     static const std::vector<std::uint8_t>* SoundBuf(const TForm1& f) { return f.FSoundBuf.get(); }
+    static const TWaveHistory& History(const TForm1& f) { return *f.FHistory; }
 };

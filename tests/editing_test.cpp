@@ -5,11 +5,13 @@
 #include "TestFiles.h"
 #include "WaveFixtures.h"
 #include "app/EditorArgsU.h"
+#include "app/MenuBarU.h"
 #include "wave/VrfFileU.h"
 
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMenu>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -342,6 +344,204 @@ TEST_F(Editing, ExportIntoTheUsersDataFolder)
     EXPECT_EQ(script.ui->shown,
               QStringList({QString::fromStdString("error:ファイル " + dir("a-file/morlix/InportThis.wav") + " を作成できません")}));
     EXPECT_EQ(form->StatusBar1->PanelText(2), "");
+}
+
+
+// ---- the wave tools and the menu bar on demand ----
+
+// The menu item whose text starts with `text`, anywhere in the bar.
+QAction* MenuItem(TForm1& form, const QString& text)
+{
+    std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
+        for (QAction* a : actions) {
+            if (a->text().startsWith(text)) return a;
+            if (a->menu())
+                if (QAction* inner = find(a->menu()->actions())) return inner;
+        }
+        return nullptr;
+    };
+    return find(form.MenuBar()->Bar()->actions());
+}
+
+QImage DesignedArea(TForm1& form, int top) { return form.grab(QRect(0, top, 536, 452)).toImage(); }
+
+// QTRY_VERIFY would only return from the test: wait, then assert.
+bool Eventually(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 3000); }
+
+TEST_F(Editing, MenuBarShowsOnlyOnDemandAndKeepsTheDesignedArea)
+{
+    TMenuBarOnDemand* menu = form->MenuBar();
+    wave()[5] = 60;
+    form->DrawWave();
+    EXPECT_FALSE(menu->Bar()->isVisible());
+    EXPECT_EQ(form->size(), QSize(536, 452));
+    const QImage designed = DesignedArea(*form, 0);
+
+    Key(Qt::Key_M);  // Ctrl+M: shown and pinned
+    const int h = menu->Bar()->height();
+    ASSERT_TRUE(menu->Shown() && menu->Pinned() && menu->Bar()->isVisible());
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(form->size(), QSize(536, 452 + h));
+    EXPECT_EQ(form->Image1->geometry(), QRect(8, 112 + h, 513, 257));
+    EXPECT_EQ(DesignedArea(*form, h), designed);
+    Key(Qt::Key_M);
+    EXPECT_FALSE(menu->Shown());
+    EXPECT_EQ(form->size(), QSize(536, 452));
+    EXPECT_EQ(DesignedArea(*form, 0), designed);
+
+    // F10 shows it with the first menu active (the menu's popup, Alt alone,
+    // Escape and mnemonics are tried on a real X server: RealX.MenuBar...);
+    // Escape hides it.
+    Key(Qt::Key_F10, Qt::NoModifier);
+    ASSERT_TRUE(menu->Shown());
+    EXPECT_FALSE(menu->Pinned());
+    EXPECT_EQ(menu->Bar()->activeAction(), menu->Bar()->actions().first());
+    if (QApplication::activePopupWidget()) QApplication::activePopupWidget()->close();
+    Key(Qt::Key_Escape, Qt::NoModifier);
+    ASSERT_TRUE(Eventually([&] { return !menu->Shown(); }));
+    EXPECT_EQ(DesignedArea(*form, 0), designed);
+
+    // A command chosen from the bar runs its very handler.
+    TForm1Probe::Modified(*form) = true;
+    script.ui->answers = {mrNo};
+    MenuItem(*form, "新規")->trigger();
+    EXPECT_EQ(wave()[5], 0);
+    EXPECT_TRUE(script.ui->shown.contains(kQuestion)) << "the same question as the button";
+
+    // Every command is listed, with its key.
+    QStringList titles;
+    for (QAction* a : menu->Bar()->actions()) titles << a->text();
+    EXPECT_EQ(titles, QStringList({"ファイル(&F)", "編集(&E)", "波形(&W)", "再生(&P)", "ヘルプ(&H)"}));
+    const std::pair<const char*, const char*> keyed[] = {
+        {"新規", "Ctrl+N"}, {"開く", "Ctrl+O"}, {"保存", "Ctrl+S"}, {"WAVE", "Ctrl+I"}, {"終了", "Ctrl+Q"},
+        {"元に戻す", "Ctrl+Z"}, {"やり直し", "Ctrl+Y"}, {"左へ", "Ctrl+Left"}, {"右へ", "Ctrl+Right"},
+        {"視聴", "Space"}, {"ループ", "L"}};
+    for (auto [item, key] : keyed) {
+        QAction* a = MenuItem(*form, QString::fromUtf8(item));
+        ASSERT_NE(a, nullptr) << item;
+        EXPECT_TRUE(a->text().endsWith(QString("\t") + key)) << a->text().toStdString();
+    }
+    for (const char* item : {"録音から", "書き出し先", "サンプル値", "サイン波", "三角波", "ノコギリ波", "矩形波", "ノイズ",
+                             "ノーマライズ", "上下反転", "左右反転", "直流成分", "スムージング", "ゼロクロス",
+                             "１オクターブ上", "キーとマウス", "MORLIXについて"})
+        EXPECT_NE(MenuItem(*form, QString::fromUtf8(item)), nullptr) << item;
+}
+
+TEST_F(Editing, EffectsAndShapesAreOneUndoStepEach)
+{
+    const auto& history = TForm1Probe::History(*form);
+    wave()[0] = 100;
+    MenuItem(*form, "スムージング")->trigger();
+    EXPECT_EQ(wave()[255], 25);
+    EXPECT_EQ(wave()[0], 50);
+    EXPECT_EQ(wave()[1], 25);
+    EXPECT_TRUE(modified());
+    const auto steps = history.UndoSteps();
+    MenuItem(*form, "ゼロクロス")->trigger();  // no rising crossing: nothing changes, no step
+    EXPECT_EQ(history.UndoSteps(), steps);
+    Undo();
+    EXPECT_EQ(wave()[0], 100);
+    EXPECT_EQ(wave()[1], 0);
+
+    MenuItem(*form, "ノコギリ波")->trigger();
+    std::int16_t saw[256];
+    shapes::Generate(shapes::TShape::Saw, 127, 0.5, 1, saw);
+    EXPECT_TRUE(std::equal(saw, saw + 256, wave()));
+    EXPECT_TRUE(script.ui->shown.isEmpty()) << "no question";
+    Undo();
+    EXPECT_EQ(wave()[0], 100);
+}
+
+// Shift + press draws a line from the pen's last point; with none since
+// New, open or import it is a plain press.
+TEST_F(Editing, LineTool)
+{
+    auto at = [](int index, int value) { return QPoint(4 * index + 1, 127 - value); };
+    QTest::mousePress(form->Image1, Qt::LeftButton, Qt::ShiftModifier, at(10, 40));
+    QTest::mouseRelease(form->Image1, Qt::LeftButton, Qt::ShiftModifier, at(10, 40));
+    EXPECT_EQ(wave()[10], 40);
+    EXPECT_EQ(wave()[9], 0) << "no earlier point: a plain press";
+
+    const auto steps = TForm1Probe::History(*form).UndoSteps();
+    QTest::mousePress(form->Image1, Qt::LeftButton, Qt::ShiftModifier, at(14, 20));
+    QTest::mouseMove(form->Image1, at(15, -5));  // the drag goes on in the same step
+    QTest::mouseRelease(form->Image1, Qt::LeftButton, Qt::ShiftModifier, at(15, -5));
+    // 40 + round(-20 (i - 10) / 4): 35, 30, 25, 20.
+    EXPECT_EQ(std::vector<int>(wave() + 10, wave() + 16), std::vector<int>({40, 35, 30, 25, 20, -5}));
+    EXPECT_EQ(TForm1Probe::History(*form).UndoSteps(), steps + 1);
+
+    // Backwards, to zero, past the samples shown.
+    form->ScrollBar1->setValue(128);
+    QTest::mousePress(form->Image1, Qt::RightButton, Qt::ShiftModifier, at(200 - 128, 90));
+    QTest::mouseRelease(form->Image1, Qt::RightButton, Qt::ShiftModifier, at(200 - 128, 90));
+    EXPECT_EQ(wave()[15], 0);
+    EXPECT_EQ(wave()[100], 0);
+    // Half away from zero: from (200, 0) back to (15, 0) is flat; check a rising one.
+    QTest::mousePress(form->Image1, Qt::LeftButton, Qt::ShiftModifier, at(202 - 128, 3));
+    QTest::mouseRelease(form->Image1, Qt::LeftButton, Qt::ShiftModifier, at(202 - 128, 3));
+    EXPECT_EQ(wave()[201], 2);  // 0 + round(3 / 2)
+
+    script.ui->answers = {mrNo};
+    Key(Qt::Key_N);  // New, unsaved changes dropped: the pen has no point again
+    ASSERT_EQ(wave()[10], 0);
+    QTest::mousePress(form->Image1, Qt::LeftButton, Qt::ShiftModifier, at(210 - 128, 7));
+    QTest::mouseRelease(form->Image1, Qt::LeftButton, Qt::ShiftModifier, at(210 - 128, 7));
+    EXPECT_EQ(wave()[210], 7);
+    EXPECT_EQ(wave()[209], 0);
+}
+
+TEST_F(Editing, SampleValuesDialog)
+{
+    wave()[1] = -3;
+    QString all;
+    for (int i = 0; i < 256; ++i) all += (i % 3 == 0 ? "0x10" : i % 3 == 1 ? "-0x80" : "127") + QString(i % 2 ? ", " : ";\n");
+    script.ui->texts = {QString("1 2 3"), QString("5 0x80") + QString(" 0").repeated(254), std::nullopt, all};
+    MenuItem(*form, "サンプル値")->trigger();
+    ASSERT_GE(script.ui->edited.size(), 1);
+    EXPECT_TRUE(script.ui->edited[0].startsWith("0 -3 0 0")) << script.ui->edited[0].toStdString();
+    EXPECT_EQ(script.ui->edited[0].count('\n'), 16);
+    EXPECT_TRUE(script.ui->shown.contains("box:値が 3 個あります。256 個を指定してください"))
+        << script.ui->shown.join(" | ").toStdString();
+    EXPECT_TRUE(script.ui->shown.contains("box:「0x80」は -128 から 127 までの整数ではありません"));
+    EXPECT_EQ(script.ui->edited[1], "1 2 3") << "the text comes back as typed";
+    EXPECT_EQ(wave()[1], -3) << "a cancel changes nothing";
+
+    MenuItem(*form, "サンプル値")->trigger();
+    EXPECT_EQ(wave()[0], 16);
+    EXPECT_EQ(wave()[1], -128);
+    EXPECT_EQ(wave()[2], 127);
+    Undo();
+    EXPECT_EQ(wave()[1], -3);
+}
+
+TEST_F(Editing, ExtractAndTheExportFolderFromTheMenu)
+{
+    // A second of a 441 Hz sine, of which one cycle comes out.
+    std::vector<std::int16_t> tone(44100);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<std::int16_t>(std::lround(20000 * std::sin(2 * M_PI * 441 * static_cast<double>(i) / 44100)));
+    WriteFile(dir("tone.wav"), MakeWave(tone));
+    script.ui->files = {QString::fromStdString(dir("tone.wav")), QString::fromStdString(dir("CMakeLists.txt"))};
+    WriteFile(dir("CMakeLists.txt"), {'x'});
+    MenuItem(*form, "録音から")->trigger();
+    EXPECT_TRUE(script.ui->shown.startsWith("open:")) << script.ui->shown.join(" | ").toStdString();
+    EXPECT_NEAR(*std::max_element(wave(), wave() + 256), 78, 2);  // 20000 / 256
+    EXPECT_TRUE(modified());
+    script.ui->shown.clear();
+    MenuItem(*form, "録音から")->trigger();
+    ASSERT_EQ(script.ui->shown.size(), 2);
+    EXPECT_TRUE(script.ui->shown[1].startsWith(QString::fromStdString("box:" + dir("CMakeLists.txt") + ": ")));
+    Undo();
+    EXPECT_EQ(*std::max_element(wave(), wave() + 256), 0);
+
+    // The folder chosen holds for this run and the next; the command line still wins.
+    ::setenv("XDG_CONFIG_HOME", dir("config").c_str(), 1);
+    script.ui->texts = {QString::fromStdString(dir("vorn"))};
+    MenuItem(*form, "書き出し先")->trigger();
+    EXPECT_EQ(form->ExportDir(), dir("vorn") + "/");
+    EXPECT_EQ(FindExportFolder("", GetAppDir()).Dir, dir("vorn") + "/");
+    EXPECT_EQ(FindExportFolder(dir("other"), GetAppDir()).Dir, dir("other") + "/");
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(EditorArgs, Table)

@@ -2,11 +2,13 @@
 // keys go through the server and Qt's xcb plugin exactly as a user's do, so
 // what Qt makes of quick clicks (double clicks) is what the handlers see.
 #include "FormProbe.h"
+#include "app/MenuBarU.h"
 #include "platform/Application.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -269,6 +271,67 @@ TEST_F(RealX, BoxesShowTheirDesignedCaptions)
     EXPECT_EQ(question.netWmName, "確認");
     const Caption report = CaptionOf([&] { ui.ShowException("ファイル /x/y.vrf は開けません"); });
     EXPECT_EQ(report.netWmName, QCoreApplication::applicationName().toStdString());
+}
+
+// The menu bar on demand as X delivers the keys: F10 and Alt alone open the
+// first menu, Escape closes it and the bar, a mnemonic runs its command.
+TEST_F(RealX, MenuBarOnDemand)
+{
+    TMenuBarOnDemand* menu = form->MenuBar();
+    QMenu* first = menu->Bar()->actions().first()->menu();
+    ASSERT_FALSE(menu->Shown());
+    for (KeySym opener : {XK_F10, XK_Alt_L}) {
+        pointer.Key(opener);
+        ASSERT_TRUE(Settle([&] { return QApplication::activePopupWidget() == first; })) << "opened by " << opener;
+        EXPECT_TRUE(menu->Shown());
+        EXPECT_EQ(form->height(), 452 + menu->Bar()->height());
+        pointer.Key(XK_Escape);
+        // Escape closes the menu, then the bar.
+        if (Settle([&] { return !QApplication::activePopupWidget(); }) && menu->Shown()) pointer.Key(XK_Escape);
+        ASSERT_TRUE(Settle([&] { return !menu->Shown(); }));
+        EXPECT_EQ(form->height(), 452);
+    }
+    // Alt with another key is no call for the menu.
+    pointer.Key(XK_Left, XK_Alt_L);
+    Settle([] { return false; }, 300);
+    EXPECT_FALSE(menu->Shown());
+
+    // Wave > Effects > Invert by mnemonics: one undo step, and the bar goes.
+    wave()[3] = 20;
+    pointer.Key(XK_F10);
+    ASSERT_TRUE(Settle([&] { return QApplication::activePopupWidget() == first; }));
+    pointer.Key(XK_Right);
+    pointer.Key(XK_Right);  // Wave
+    pointer.Key(XK_e);      // Effects
+    pointer.Key(XK_i);      // Invert
+    ASSERT_TRUE(Settle([&] { return wave()[3] == -20 && !menu->Shown(); }));
+    pointer.Key(XK_z, XK_Control_L);
+    ASSERT_TRUE(Settle([&] { return wave()[3] == 20; }));
+
+    // Ctrl+M pins it: a command leaves it shown.
+    pointer.Key(XK_m, XK_Control_L);
+    ASSERT_TRUE(Settle([&] { return menu->Shown(); }));
+    pointer.Key(XK_F10);
+    ASSERT_TRUE(Settle([&] { return QApplication::activePopupWidget() == first; }));
+    pointer.Key(XK_Escape);
+    Settle([] { return false; }, 300);
+    EXPECT_TRUE(menu->Shown());
+    if (QApplication::activePopupWidget()) pointer.Key(XK_Escape);
+    pointer.Key(XK_m, XK_Control_L);
+    ASSERT_TRUE(Settle([&] { return !menu->Shown(); }));
+}
+
+// Shift + click through X: a straight line from the last point the pen set.
+TEST_F(RealX, ShiftClickDrawsALine)
+{
+    pointer.Click(form->Image1, QPoint(4 * 10 + 2, 127 - 40), kLeft);
+    ASSERT_TRUE(Settle([&] { return wave()[10] == 40; }));
+    const KeyCode shift = XKeysymToKeycode(gDisplay, XK_Shift_L);
+    XTestFakeKeyEvent(gDisplay, shift, True, CurrentTime);
+    pointer.Click(form->Image1, QPoint(4 * 14 + 2, 127 - 20), kLeft);
+    XTestFakeKeyEvent(gDisplay, shift, False, CurrentTime);
+    ASSERT_TRUE(Settle([&] { return wave()[14] == 20; }));
+    EXPECT_EQ(std::vector<int>(wave() + 10, wave() + 15), std::vector<int>({40, 35, 30, 25, 20}));
 }
 
 }  // namespace
