@@ -1,11 +1,15 @@
 // The window's hot paths: a full redraw of the wave view, one pen move from
 // the Qt event to the redrawn picture, a preview, and one undo from the key
-// to the redrawn picture; and what the undo history costs in memory.
+// to the redrawn picture, each effect from its menu command to the redrawn
+// picture; and what the undo history costs in memory.
+#include "app/MenuBarU.h"
 #include "app/morlix_main.h"
+#include "tests/FormProbe.h"
 #include "platform/Application.h"
 #include "wave/WaveHistoryU.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -14,6 +18,21 @@
 #include <memory>
 
 namespace {
+
+// The menu item's words for an effect.
+QString EffectItem(effects::TEffect e)
+{
+    switch (e) {
+    case effects::TEffect::Invert: return "上下反転";
+    case effects::TEffect::Reverse: return "左右反転";
+    case effects::TEffect::Normalize: return "ノーマライズ";
+    case effects::TEffect::RemoveDc: return "直流成分";
+    case effects::TEffect::Smooth: return "スムージング";
+    case effects::TEffect::RotateToZero: return "ゼロクロス";
+    case effects::TEffect::OctaveUp: return "１オクターブ上";
+    }
+    return {};
+}
 
 void DrawWave_FullRedraw(benchmark::State& state)
 {
@@ -94,6 +113,32 @@ void UndoRedo_EndToEnd(benchmark::State& state)
     for (auto _ : state) QTest::keyClick(form.ScrollBar2, n++ % 2 ? Qt::Key_Y : Qt::Key_Z, Qt::ControlModifier);
 }
 BENCHMARK(UndoRedo_EndToEnd)->Unit(benchmark::kMicrosecond);
+
+// Each effect from its menu command (one undo step) to the redrawn view, on a
+// waveform it changes every time (goal: under 0.3 ms).
+void Effect_EndToEnd(benchmark::State& state)
+{
+    TForm1 form;
+    const auto effect = static_cast<effects::TEffect>(state.range(0));
+    QAction* item = nullptr;
+    for (QAction* top : form.MenuBar()->Bar()->actions())
+        for (QAction* a : top->menu()->actions())
+            if (a->menu())
+                for (QAction* inner : a->menu()->actions())
+                    if (inner->text().contains(EffectItem(effect))) item = inner;
+    if (!item) state.SkipWithError("no menu item");
+    std::int16_t start[256];
+    for (int i = 0; i < 256; ++i) start[i] = static_cast<std::int16_t>((i * 37) % 200 - 80);  // off centre, below full scale
+    TForm1Probe::Set(form, start);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TForm1Probe::Set(form, start);  // so that every run changes something
+        state.ResumeTiming();
+        item->trigger();
+    }
+    state.SetLabel(effects::NameOf(effect));
+}
+BENCHMARK(Effect_EndToEnd)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -20,4 +21,5 @@ public:
     static const TFFT* FFT(const TForm1& f) { return f.FFFT.get(); }
     static const std::vector<std::uint8_t>* SoundBuf(const TForm1& f) { return f.FSoundBuf.get(); }
     static const TWaveHistory& History(const TForm1& f) { return *f.FHistory; }
+    static void Set(TForm1& f, const std::int16_t* wave) { std::copy(wave, wave + 256, f.FWave); }
 };

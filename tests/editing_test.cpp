@@ -421,6 +421,11 @@ TEST_F(Editing, MenuBarShowsOnlyOnDemandAndKeepsTheDesignedArea)
         ASSERT_NE(a, nullptr) << item;
         EXPECT_TRUE(a->text().endsWith(QString("\t") + key)) << a->text().toStdString();
     }
+    script.ui->shown.clear();
+    MenuItem(*form, "キーとマウス")->trigger();
+    ASSERT_EQ(script.ui->shown.size(), 1);
+    for (const char* key : {"Ctrl+N", "Ctrl+Q", "Ctrl+M", "F10", "Esc", "Space", "Shift + 左ボタン", "Shift + 右ボタン", "Tab"})
+        EXPECT_TRUE(script.ui->shown[0].contains(QString::fromUtf8(key))) << key;
     for (const char* item : {"録音から", "書き出し先", "サンプル値", "サイン波", "三角波", "ノコギリ波", "矩形波", "ノイズ",
                              "ノーマライズ", "上下反転", "左右反転", "直流成分", "スムージング", "ゼロクロス",
                              "１オクターブ上", "キーとマウス", "MORLIXについて"})

@@ -1,6 +1,7 @@
 // The effects on small waveforms whose results can be worked out by hand:
 // the halves, the limits, the wrap around the ends, and the cases that
 // change nothing.
+#include "wave/SampleTextU.h"
 #include "wave/WaveEffectsU.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,48 @@ TEST(Effects, Names)
     for (TEffect e : effects::kAll) EXPECT_EQ(effects::EffectNamed(effects::NameOf(e)), e);
     EXPECT_FALSE(effects::EffectNamed("Invert"));
     EXPECT_FALSE(effects::EffectNamed(""));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SampleText, ParsesWhatTheDialogTakesAndNamesWhatItRefuses)
+{
+    std::array<std::int16_t, 256> wave {};
+    wave[1] = -128;
+    wave[255] = 127;
+    const std::string text = sampletext::Format(wave.data());
+    EXPECT_EQ(text.substr(0, 8), "0 -128 0");
+    std::array<std::int16_t, 256> back {};
+    EXPECT_EQ(sampletext::Parse(text, back.data()), "");
+    EXPECT_EQ(back, wave);
+
+    // `first`, then 255 zeros.
+    auto with = [](const std::string& first) {
+        std::string text = first;
+        for (int i = 0; i < 255; ++i) text += ",\n0";
+        return text;
+    };
+    const struct {
+        std::string text;
+        std::string error;  // empty: taken
+        int first;
+    } cases[] = {
+        {with("-0x80"), "", -128}, {with("+0x7F"), "", 127}, {with("0x0a"), "", 10}, {with("+5"), "", 5},
+        {with("128"), "「128」は -128 から 127 までの整数ではありません", 0},
+        {with("0x"), "「0x」は -128 から 127 までの整数ではありません", 0},
+        {with("--5"), "「--5」は -128 から 127 までの整数ではありません", 0},
+        {with("1e2"), "「1e2」は -128 から 127 までの整数ではありません", 0},
+        {with("5;"), "", 5},
+        {"1 2", "値が 2 個あります。256 個を指定してください", 0},
+        {"", "値が 0 個あります。256 個を指定してください", 0},
+    };
+    for (const auto& c : cases) {
+        std::array<std::int16_t, 256> w {};
+        EXPECT_EQ(sampletext::Parse(c.text, w.data()), c.error) << c.text.substr(0, 10);
+        EXPECT_EQ(w[0], c.first) << c.text.substr(0, 10);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -280,16 +281,26 @@ TEST_F(RealX, MenuBarOnDemand)
     TMenuBarOnDemand* menu = form->MenuBar();
     QMenu* first = menu->Bar()->actions().first()->menu();
     ASSERT_FALSE(menu->Shown());
+    // The designed area as the X server shows it, before, during and after.
+    auto screen = [&](int top) {
+        return form->screen()->grabWindow(form->winId(), 0, top, 536, 452).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage designed = screen(0);
+    ASSERT_EQ(designed.size(), QSize(536, 452));
     for (KeySym opener : {XK_F10, XK_Alt_L}) {
         pointer.Key(opener);
         ASSERT_TRUE(Settle([&] { return QApplication::activePopupWidget() == first; })) << "opened by " << opener;
         EXPECT_TRUE(menu->Shown());
         EXPECT_EQ(form->height(), 452 + menu->Bar()->height());
+        // The open menu covers part of the area: compare beside it.
+        const QRect beside(first->geometry().right() - form->geometry().left() + 4, 0, 100, 452);
+        EXPECT_EQ(screen(menu->Bar()->height()).copy(beside), designed.copy(beside));
         pointer.Key(XK_Escape);
         // Escape closes the menu, then the bar.
         if (Settle([&] { return !QApplication::activePopupWidget(); }) && menu->Shown()) pointer.Key(XK_Escape);
         ASSERT_TRUE(Settle([&] { return !menu->Shown(); }));
         EXPECT_EQ(form->height(), 452);
+        EXPECT_EQ(screen(0), designed);
     }
     // Alt with another key is no call for the menu.
     pointer.Key(XK_Left, XK_Alt_L);
