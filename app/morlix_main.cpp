@@ -9,6 +9,7 @@
 #include "platform/SoundService.h"
 #include "wave/ReadWaveU.h"
 #include "wave/CycleExtractU.h"
+#include "wave/FileKindU.h"
 #include "wave/SampleTextU.h"
 #include "wave/VrfFileU.h"
 
@@ -51,10 +52,7 @@ QFont DesignedFont()
     return font;
 }
 
-bool HasSuffix(const QString& fileName, const char* suffix)
-{
-    return QFileInfo(fileName).suffix().compare(suffix, Qt::CaseInsensitive) == 0;
-}
+TFileKind KindOf(const QString& fileName) { return KindOfFile(fileName.toStdString()); }
 
 QWidget* MakeSeparator(QWidget* bar, int left)
 {
@@ -149,7 +147,7 @@ TForm1::TForm1() : TForm(536, 452)
         RecordStep();  // a stroke is one step, from press to release
     };
     OnCloseQuery = [this](bool& canClose) { FormCloseQuery(this, canClose); };
-    OnAcceptFile = [](const QString& name) { return HasSuffix(name, "vrf") || HasSuffix(name, "wav"); };
+    OnAcceptFile = [](const QString& name) { return KindOf(name) != TFileKind::Other; };
     OnDropFile = [this](const QString& name) { RunCommand([&] { DropFile(name); }); };
     FormCreate(this);
     InstallCommands();
@@ -544,16 +542,20 @@ void TForm1::EditRedo(QObject*)
 
 void TForm1::OpenFromOutside(const QString& FileName)
 {
-    if (HasSuffix(FileName, "vrf")) {
+    switch (KindOf(FileName)) {
+    case TFileKind::Waveform:
         OpenDialog2.FileName = FileName;  // the next open dialog starts here
         OpenVrf(FileName);
-    } else if (HasSuffix(FileName, "wav")) {
+        break;
+    case TFileKind::Wave:
         OpenDialog1.FileName = FileName;
         ImportWave(FileName);
-    } else {
+        break;
+    case TFileKind::Other:
         Application->MessageBox("ファイル " + FileName +
                                     " は開けません。\nMORLIX波形ファイル(*.vrf)かWAVEファイル(*.wav)を指定してください。",
                                 "");
+        break;
     }
 }
 
@@ -566,7 +568,7 @@ void TForm1::TakeFile(const QString& FileName)
 // about unsaved changes first; a dropped WAVE file imports straight away.
 void TForm1::DropFile(const QString& fileName)
 {
-    if (HasSuffix(fileName, "vrf") && !SaveChangesFirst()) return;
+    if (KindOf(fileName) == TFileKind::Waveform && !SaveChangesFirst()) return;
     OpenFromOutside(fileName);
 }
 
@@ -620,8 +622,9 @@ void TForm1::RunShape(shapes::TShape Shape)
 
 void TForm1::ExtractFromRecording(QObject*)
 {
-    FRecordingDialog.Filter = "録音ファイル|*.wav *.flac *.aif *.aiff *.ogg *.oga *.opus *.mp3 *.au *.caf *.w64|"
-                              "すべてのファイル|*";
+    QStringList patterns;
+    for (const std::string& ext : extract::ReadableExtensions()) patterns << "*." + QString::fromStdString(ext);
+    FRecordingDialog.Filter = "録音ファイル|" + patterns.join(' ') + "|すべてのファイル|*";
     FRecordingDialog.Title = "録音から１周期を切り出す -MORLIX-";
     if (!FRecordingDialog.Execute()) return;
     extract::TCycle cycle;

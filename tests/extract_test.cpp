@@ -15,6 +15,7 @@
 #include <functional>
 #include <numbers>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,18 @@ TEST(Extract, WhereItLooksAndWhatItIsTold)
             EXPECT_NE(std::string(e.what()).find(r.why), std::string::npos) << r.name << ": " << e.what();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Extract, TheDialogOffersWhatLibsndfileReads)
+{
+    const auto exts = extract::ReadableExtensions();
+    for (const char* ext : {"wav", "flac", "aiff", "aif", "ogg"})
+        EXPECT_NE(std::find(exts.begin(), exts.end(), ext), exts.end()) << ext;
+    EXPECT_EQ(std::set<std::string>(exts.begin(), exts.end()).size(), exts.size()) << "each once";
 }
 
 }  // namespace

@@ -280,4 +280,27 @@ TCycle ExtractCycle(const std::string& fileName, const TOptions& options)
     return cycle;
 }
 
+std::vector<std::string> ReadableExtensions()
+{
+    std::vector<std::string> out;
+    auto add = [&](const std::string& ext) {
+        if (!ext.empty() && std::find(out.begin(), out.end(), ext) == out.end()) out.push_back(ext);
+    };
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO info {};
+        info.format = i;
+        if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) != 0 || !info.extension) continue;
+        const std::string ext = info.extension;
+        add(ext);
+        if (ext == "aiff") add("aif");
+        if (ext == "oga") {
+            add("ogg");
+            add("opus");
+        }
+    }
+    return out;
+}
+
 }  // namespace extract

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace extract {
 
@@ -34,5 +35,9 @@ public:
 // (value div 256, toward zero). Throws TRefused for a file it cannot read,
 // silence, a file shorter than two periods, or a pitch it cannot find.
 TCycle ExtractCycle(const std::string& fileName, const TOptions& options);
+
+// The endings of the files libsndfile reads ("wav", "flac", ...), with the
+// usual other spellings ("aif", "ogg", "opus"), for a file dialog's filter.
+std::vector<std::string> ReadableExtensions();
 
 }  // namespace extract
