@@ -7,13 +7,13 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libsdl2-dev libxcb1-dev qt6-translations-l10n libcli11-dev
-  libsndfile1-dev libaubio-dev
+  libsndfile1-dev libaubio-dev libfftw3-dev
   fonts-ipafont-gothic fonts-noto-cjk
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    libfftw3-dev libgsl-dev libmpfr-dev
+    libgsl-dev libmpfr-dev
     xvfb xauth libx11-dev libxtst-dev
     clang libclang-rt-14-dev
     appstream desktop-file-utils groff-base dpkg-dev

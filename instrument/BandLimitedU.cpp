@@ -1,0 +1,88 @@
+#include "BandLimitedU.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <mutex>
+
+namespace {
+
+constexpr double kNyquist = TBandLimitedSet::kRate / 2;
+constexpr double kAudible = 20000;
+constexpr int kMaxHarmonic = TBandLimitedSet::kPeriodValues / 2 - 1;  // 511: below the period's own Nyquist
+
+// FFTW's planner is not reentrant: plans are made once, under a lock, and
+// then executed on arrays of our own (which is safe from any thread).
+struct TPlans {
+    fftw_plan forward = nullptr;  // 1024 reals to 513 complex values
+    fftw_plan inverse = nullptr;  // kLength / 2 + 1 complex values to kLength reals
+};
+const TPlans& Plans()
+{
+    static std::once_flag once;
+    static TPlans plans;
+    std::call_once(once, [] {
+        std::vector<double> re(TBandLimitedSet::kLength);
+        std::vector<std::complex<double>> spectrum(TBandLimitedSet::kLength / 2 + 1);
+        auto* c = reinterpret_cast<fftw_complex*>(spectrum.data());
+        plans.forward = fftw_plan_dft_r2c_1d(TBandLimitedSet::kPeriodValues, re.data(), c, FFTW_ESTIMATE);
+        plans.inverse = fftw_plan_dft_c2r_1d(TBandLimitedSet::kLength, c, re.data(), FFTW_ESTIMATE);
+    });
+    return plans;
+}
+
+}  // namespace
+
+TBandLimitedSet::TBandLimitedSet()
+{
+    // The chain: all 511 harmonics up to 22050 / 511 Hz; then each next
+    // table as rich as its lowest note allows.
+    double below = kNyquist / kMaxHarmonic;
+    FTop.push_back(kMaxHarmonic);
+    FBelow.push_back(below);
+    while (below < 5000) {
+        // Its lowest frequency is the last table's limit: harmonics under
+        // 20 kHz must all be there, so K + 1 >= 20000 / below.
+        const int k = static_cast<int>(std::ceil(kAudible / below)) - 1;
+        below = kNyquist / k;
+        FTop.push_back(k);
+        FBelow.push_back(below);
+    }
+    FSamples.assign(FTop.size() * (kLength + kGuard), 0.0f);
+}
+
+void TBandLimitedSet::Build(const std::int32_t* sound)
+{
+    const TPlans& plans = Plans();
+    thread_local std::vector<double> re(kLength);
+    thread_local std::vector<std::complex<double>> harmonics(kPeriodValues / 2 + 1), spectrum(kLength / 2 + 1);
+    for (int i = 0; i < kPeriodValues; ++i) re[static_cast<std::size_t>(i)] = sound[i];
+    fftw_execute_dft_r2c(plans.forward, re.data(), reinterpret_cast<fftw_complex*>(harmonics.data()));
+    for (std::size_t t = 0; t < FTop.size(); ++t) {
+        std::fill(spectrum.begin(), spectrum.end(), std::complex<double>());
+        // Same amplitudes at the longer length: scale by 1 / 1024 (FFTW's
+        // inverse is unnormalised and sums kLength / 2 + 1 bins).
+        for (int k = 0; k <= FTop[t]; ++k)
+            spectrum[static_cast<std::size_t>(k)] = harmonics[static_cast<std::size_t>(k)] / double(kPeriodValues);
+        fftw_execute_dft_c2r(plans.inverse, reinterpret_cast<fftw_complex*>(spectrum.data()), re.data());
+        float* table = FSamples.data() + t * (kLength + kGuard);
+        for (int i = 0; i < kLength; ++i) table[i] = static_cast<float>(re[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < kGuard; ++i) table[kLength + i] = table[i];
+    }
+}
+
+int TBandLimitedSet::IndexFor(double hz) const
+{
+    // The richest table whose every harmonic stays below Nyquist.
+    const auto it = std::upper_bound(FBelow.begin(), FBelow.end(), hz);
+    return static_cast<int>(std::min<std::ptrdiff_t>(it - FBelow.begin(), static_cast<std::ptrdiff_t>(FBelow.size()) - 1));
+}
+
+const float* TBandLimitedSet::TableFor(double hz) const
+{
+    return FSamples.data() + static_cast<std::size_t>(IndexFor(hz)) * (kLength + kGuard);
+}
+
+int TBandLimitedSet::HarmonicsFor(double hz) const { return FTop[static_cast<std::size_t>(IndexFor(hz))]; }

@@ -1,0 +1,41 @@
+// One period of the waveform as band-limited tables, one for each range of
+// note frequencies: every harmonic below 20 kHz is in the table a note plays,
+// and none at or above the Nyquist frequency of 44,100 Hz.
+//
+// A table with harmonics 0 .. K serves the frequencies f with K f < 22050
+// and (K + 1) f >= 20000; a chain of such tables covers 20 Hz to 5 kHz (A0
+// to C8, two semitones of bend either way). Tables are floats, kLength long
+// plus kGuard samples that repeat the start, for four-point interpolation
+// without a wrap.
+//
+// Built off the audio thread (FFTW, milliseconds); read by the audio thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class TBandLimitedSet {
+public:
+    static constexpr int kLength = 32768;
+    static constexpr int kGuard = 3;
+    static constexpr double kRate = 44100;
+    static constexpr int kPeriodValues = 1024;
+
+    TBandLimitedSet();
+    // The harmonics of `sound` (kPeriodValues values in 16-bit units, as
+    // the preview makes them) into every table. Allocates nothing.
+    void Build(const std::int32_t* sound);
+
+    // The table for a note of `hz` (20 .. 5000), from its first sample.
+    const float* TableFor(double hz) const;
+    // How many harmonics (above the mean) the table for `hz` holds.
+    int HarmonicsFor(double hz) const;
+    int Tables() const { return static_cast<int>(FTop.size()); }
+
+private:
+    int IndexFor(double hz) const;
+
+    std::vector<int> FTop;              // K of each table, highest first
+    std::vector<double> FBelow;         // each table serves hz below this
+    std::vector<float> FSamples;        // Tables() * (kLength + kGuard)
+};

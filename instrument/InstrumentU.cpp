@@ -1,0 +1,224 @@
+#include "InstrumentU.h"
+
+#include <algorithm>
+#include <chrono>
+
+TInstrument::TInstrument() : FThread([this] { Builder(); }) {}
+
+TInstrument::~TInstrument()
+{
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FQuit = true;
+    }
+    FWake.notify_all();
+    FThread.join();
+}
+
+void TInstrument::SetPeriod(const std::int32_t* sound, std::int32_t volume)
+{
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        std::copy(sound, sound + TBandLimitedSet::kPeriodValues, FPeriod.begin());
+        FVolume = volume;
+        ++FAsked;  // an older request not yet built is simply overtaken
+    }
+    FWake.notify_one();
+}
+
+void TInstrument::WaitForTables()
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    FBuilt.wait(lock, [this] { return FDone == FAsked; });
+}
+
+// Off the audio thread: the latest period into a slot no voice reads.
+void TInstrument::Builder()
+{
+    std::array<std::int32_t, TBandLimitedSet::kPeriodValues> period {};
+    for (;;) {
+        std::uint64_t asked = 0;
+        std::int32_t volume = 0;
+        {
+            std::unique_lock<std::mutex> lock(FLock);
+            FWake.wait(lock, [this] { return FQuit || FAsked != FDone; });
+            if (FQuit) return;
+            period = FPeriod;
+            volume = FVolume;
+            asked = FAsked;
+        }
+        TTables* slot = nullptr;
+        while (!slot) {
+            for (TTables& t : FTables)
+                if (&t != FCurrent.load(std::memory_order_acquire) && t.users.load(std::memory_order_acquire) == 0)
+                    slot = &t;
+            // A low note may still be in a period of an older waveform: 50 ms at most.
+            if (!slot) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        slot->set.Build(period.data());
+        slot->gain = static_cast<float>(volume) / 100.0f;
+        FCurrent.store(slot, std::memory_order_release);
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FDone = asked;
+        }
+        FBuilt.notify_all();
+    }
+}
+
+bool TInstrument::Post(TSource source, const TNoteEvent& event)
+{
+    return (source == Keyboard ? FKeyboard : FMidi).Push(event);
+}
+
+// The current tables, counted as used before they are read: a slot the
+// builder might be refilling is never the current one, and a count taken on
+// a slot that stopped being current in between is given back.
+TInstrument::TTables* TInstrument::Acquire()
+{
+    for (;;) {
+        TTables* t = FCurrent.load(std::memory_order_acquire);
+        if (!t) return nullptr;
+        t->users.fetch_add(1, std::memory_order_acq_rel);
+        if (FCurrent.load(std::memory_order_acquire) == t) return t;
+        t->users.fetch_sub(1, std::memory_order_acq_rel);
+    }
+}
+
+void TInstrument::Unuse(TVoice& v)
+{
+    if (v.tables) v.tables->users.fetch_sub(1, std::memory_order_acq_rel);
+    v.tables = nullptr;
+}
+
+void TInstrument::TakePeriod(TVoice& v)
+{
+    TTables* t = Acquire();
+    if (!t) return;
+    Unuse(v);
+    v.tables = t;
+    const double hz = Frequency(v.note + FBend[v.channel] * 2.0 / 8192.0);
+    v.step = hz / TBandLimitedSet::kRate;
+    v.table = t->set.TableFor(hz);
+    v.gain = v.velocity * t->gain;
+}
+
+void TInstrument::Start(TVoice& v, const TNoteEvent& e)
+{
+    if (v.state != TVoice::Off) {  // stolen: it fades first
+        v.pending = e;
+        v.state = TVoice::Steal;
+        return;
+    }
+    if (!FCurrent.load(std::memory_order_acquire)) return;  // no tables yet: no sound
+    v.channel = e.channel;
+    v.note = e.note;
+    v.velocity = static_cast<float>(e.velocity) / 127.0f;
+    v.held = true;
+    v.phase = 0;
+    v.level = 0;
+    v.state = TVoice::Attack;
+    v.started = ++FNotesStarted;
+    TakePeriod(v);
+}
+
+void TInstrument::ReleaseVoice(TVoice& v)
+{
+    if (v.state == TVoice::Attack || v.state == TVoice::Hold) v.state = TVoice::Release;
+}
+
+void TInstrument::Apply(const TNoteEvent& e)
+{
+    const std::size_t ch = e.channel & 15;
+    switch (e.kind) {
+    case TNoteEvent::NoteOn:
+        if (e.velocity > 0) {
+            TVoice* free = nullptr;
+            for (TVoice& v : FVoice)
+                if (v.state == TVoice::Off) free = &v;
+            if (!free) {  // the oldest voice makes room
+                free = &FVoice[0];
+                for (TVoice& v : FVoice)
+                    if (v.state != TVoice::Steal && (free->state == TVoice::Steal || v.started < free->started)) free = &v;
+            }
+            Start(*free, e);
+            break;
+        }
+        [[fallthrough]];
+    case TNoteEvent::NoteOff:
+        for (TVoice& v : FVoice)
+            if (v.held && v.channel == ch && v.note == e.note && v.state != TVoice::Steal) {
+                v.held = false;
+                if (!FSustain[ch]) ReleaseVoice(v);
+            }
+        break;
+    case TNoteEvent::Sustain:
+        FSustain[ch] = e.value != 0;
+        if (!FSustain[ch])
+            for (TVoice& v : FVoice)
+                if (v.channel == ch && !v.held) ReleaseVoice(v);
+        break;
+    case TNoteEvent::Bend:
+        FBend[ch] = static_cast<std::int16_t>(std::clamp<int>(e.value, -8192, 8191));
+        break;
+    case TNoteEvent::AllNotesOff:
+        for (TVoice& v : FVoice)
+            if (v.channel == ch) {
+                v.held = false;
+                ReleaseVoice(v);
+            }
+        break;
+    }
+}
+
+// The audio thread. Four-point Lagrange interpolation between table samples
+// j + 1 and j + 2 (a constant 1 / kLength of a period late), linear ramps.
+void TInstrument::Render(float* out, int frames)
+{
+    TNoteEvent e;
+    while (FKeyboard.Pop(e)) Apply(e);
+    while (FMidi.Pop(e)) Apply(e);
+    constexpr double L = TBandLimitedSet::kLength;
+    int sounding = 0;
+    for (TVoice& v : FVoice) {
+        for (int i = 0; i < frames && v.state != TVoice::Off; ++i) {
+            const double x = v.phase * L;
+            const int j = static_cast<int>(x);
+            const float f = static_cast<float>(x - j);
+            const float* t = v.table + j;
+            // Lagrange weights for points -1, 0, 1, 2 around f in [0, 1).
+            const float fm1 = f - 1, fm2 = f - 2, fp1 = f + 1;
+            const float s = -f * fm1 * fm2 / 6 * t[0] + fp1 * fm1 * fm2 / 2 * t[1] - fp1 * f * fm2 / 2 * t[2] +
+                            fp1 * f * fm1 / 6 * t[3];
+            switch (v.state) {
+            case TVoice::Attack:
+                v.level = std::min(1.0f, v.level + 1.0f / kRampFrames);
+                if (v.level >= 1.0f) v.state = TVoice::Hold;
+                break;
+            case TVoice::Release:
+                v.level = std::max(0.0f, v.level - 1.0f / kRampFrames);
+                break;
+            case TVoice::Steal:
+                v.level = std::max(0.0f, v.level - 1.0f / kStealFrames);
+                break;
+            default:
+                break;
+            }
+            out[i] += s * v.gain * v.level;
+            v.phase += v.step;
+            if (v.phase >= 1.0) {
+                v.phase -= 1.0;
+                TakePeriod(v);
+            }
+            if (v.level <= 0.0f && (v.state == TVoice::Release || v.state == TVoice::Steal)) {
+                const bool steal = v.state == TVoice::Steal;
+                Unuse(v);
+                v.state = TVoice::Off;
+                v.held = false;
+                if (steal) Start(v, v.pending);
+            }
+        }
+        if (v.state != TVoice::Off) ++sounding;
+    }
+    FSounding.store(sounding, std::memory_order_release);
+}
