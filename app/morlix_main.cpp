@@ -1,6 +1,8 @@
 #include "morlix_main.h"
 
 #include "MenuBarU.h"
+#include "PianoKeysU.h"
+#include "instrument/KeyboardLayoutU.h"
 #include "preview/PreviewU.h"
 #include "preview/SpectrumViewU.h"
 #include "preview/WaveViewU.h"
@@ -21,6 +23,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QShortcut>
+#include <QTimer>
 
 #include <algorithm>
 #include <iterator>
@@ -226,6 +229,13 @@ void TForm1::InstallCommands()
     QMenu* play = bar->addMenu("再生(&P)");
     add(play, "視聴(&P)", clickOf(ButtonPlay), {QKeySequence(Qt::Key_Space)});
     add(play, "ループ再生(&L)", guarded(&TForm1::ToggleLoop), {QKeySequence(Qt::Key_L)});
+    play->addSeparator();
+    FPianoKeys = new TPianoKeys(this, [this](int note, bool on) { Application->Guard([&] { PlayNote(note, on); }); });
+    FOctaveItem = play->addAction("");
+    FOctaveItem->setEnabled(false);  // says where the keys play; nothing to run
+    add(play, "１オクターブ上(&U)", [this] { FPianoKeys->OctaveUp(); ShowOctave(); }, {QKeySequence(Qt::CTRL | Qt::Key_Up)});
+    add(play, "１オクターブ下(&D)", [this] { FPianoKeys->OctaveDown(); ShowOctave(); }, {QKeySequence(Qt::CTRL | Qt::Key_Down)});
+    ShowOctave();
 
     QMenu* help = bar->addMenu("ヘルプ(&H)");
     add(help, "キーとマウス(&K)...", guarded(&TForm1::ShowKeys));
@@ -251,6 +261,8 @@ void TForm1::FormCreate(QObject*)
 void TForm1::FormClose(QObject*)
 {
     StopLoop();
+    if (FInstrument) SoundService().SetMixer(nullptr, nullptr);
+    FInstrument.reset();
     if (Application && Application->OnHint) Application->OnHint = nullptr;
     FWriteWave.reset();
     FSpline.reset();
@@ -600,7 +612,76 @@ void TForm1::StopLoop()
     StatusBar1->SetPanelText(2, "");
 }
 
-void TForm1::FollowLoop() { FLoop.Follow(*FSpline, FWave, FVolume); }
+void TForm1::FollowLoop()
+{
+    FLoop.Follow(*FSpline, FWave, FVolume);
+    FollowInstrument();
+}
+
+// ---- the instrument ----
+
+void TForm1::FollowInstrument()
+{
+    if (!FInstrument || (FInstrumentVolume == FVolume && std::equal(std::begin(FWave), std::end(FWave), FInstrumentWave)))
+        return;
+    std::int32_t sound[preview::kSoundValues];
+    preview::InterpolateWave(*FSpline, FWave, sound);
+    std::copy(std::begin(FWave), std::end(FWave), FInstrumentWave);
+    FInstrumentVolume = FVolume;
+    FInstrument->SetPeriod(sound, FVolume);  // heard from each voice's next period
+}
+
+void TForm1::PlayNote(int Note, bool On)
+{
+    if (!FInstrument) {
+        if (!On) return;
+        FInstrument = std::make_unique<TInstrument>();
+        FollowInstrument();
+        FInstrument->WaitForTables();
+        SoundService().SetMixer([](void* i, float* out, int n) { static_cast<TInstrument*>(i)->Render(out, n); },
+                                FInstrument.get());
+        SoundService().OpenForMixing();  // without a device the notes are silent; all else goes on
+        FNoteTimer = new QTimer(this);
+        FNoteTimer->setInterval(50);
+        connect(FNoteTimer, &QTimer::timeout, this, [this] { NoteShown(); });
+    }
+    TNoteEvent e;
+    e.kind = On ? TNoteEvent::NoteOn : TNoteEvent::NoteOff;
+    e.note = static_cast<std::uint8_t>(Note);
+    e.velocity = 127;
+    FInstrument->Post(TInstrument::Keyboard, e);
+    if (!On) return;
+    if (!FShowingNote) FPanel2Before = StatusBar1->PanelText(2);
+    FShowingNote = true;
+    FSilentTicks = 0;
+    StatusBar1->SetPanelText(2, QString("%1 %2 Hz")
+                                    .arg(QString::fromStdString(keyboard_layout::NoteName(Note)))
+                                    .arg(TInstrument::Frequency(Note), 0, 'f', 1));
+    FNoteTimer->start();
+}
+
+void TForm1::NoteShown()
+{
+    // Twice silent in a row: a note just posted has had time to start.
+    if (FInstrument->Sounding() > 0) {
+        FSilentTicks = 0;
+        return;
+    }
+    if (++FSilentTicks < 2) return;
+    FNoteTimer->stop();
+    FShowingNote = false;
+    const QString loop = "ループ再生中";
+    StatusBar1->SetPanelText(2, FLoop.Playing() ? loop : FPanel2Before == loop ? QString() : FPanel2Before);
+}
+
+void TForm1::ShowOctave()
+{
+    const int z = FPianoKeys->ZNote();
+    FOctaveItem->setText(QString("鍵盤: Z = %1、Q = %2、I = %3")
+                             .arg(QString::fromStdString(keyboard_layout::NoteName(z)))
+                             .arg(QString::fromStdString(keyboard_layout::NoteName(z + 12)))
+                             .arg(QString::fromStdString(keyboard_layout::NoteName(z + 24))));
+}
 
 // ---- wave tools ----
 
@@ -677,6 +758,9 @@ void TForm1::ShowKeys(QObject*)
         "  Ctrl+I\tWAVEファイルの取り込み\n"
         "  Space\t視聴\n"
         "  L\tループ再生の開始と停止\n"
+        "  Z S X D C V G B H N J M\t鍵盤（Z = C4 から）\n"
+        "  Q 2 W 3 E R 5 T 6 Y 7 U, I 9 O 0 P\t１オクターブ上の鍵盤\n"
+        "  Ctrl+↑ / Ctrl+↓\t鍵盤を１オクターブ上 / 下へ\n"
         "  Ctrl+← / Ctrl+→\t左へ / 右へシフト\n"
         "  Ctrl+Z\t元に戻す\n"
         "  Ctrl+Y, Ctrl+Shift+Z\tやり直し\n"

@@ -5,6 +5,7 @@
 #include "dsp/SplineU.h"
 #include "dsp/fftU.h"
 #include "platform/ExportFolder.h"
+#include "instrument/InstrumentU.h"
 #include "preview/LoopAuditionU.h"
 #include "wave/WaveEffectsU.h"
 #include "wave/WaveShapesU.h"
@@ -115,6 +116,13 @@ public:
     void ShowAbout(QObject* Sender);
     class TMenuBarOnDemand* MenuBar() const { return FMenuBar; }
 
+    // The waveform as an instrument: a note on or off (MIDI numbers), at
+    // velocity 127, from the computer keyboard. The instrument starts with
+    // the first note; until then nothing of it runs.
+    void PlayNote(int Note, bool On);
+    class TPianoKeys* PianoKeys() const { return FPianoKeys; }
+    TInstrument* Instrument() const { return FInstrument.get(); }
+
 private:
     friend class TForm1Probe;  // tests read and set the document directly
 
@@ -135,6 +143,11 @@ private:
     void StopLoop();
     // Hands the sound a new period when the waveform or the volume changed.
     void FollowLoop();
+    // The same for the instrument's tables.
+    void FollowInstrument();
+    void ShowOctave();
+    // Panel 2 names the last note while any sounds, then shows what it had.
+    void NoteShown();
 
     std::unique_ptr<std::vector<std::uint8_t>> FSoundBuf;
     std::unique_ptr<TSpline> FSpline;
@@ -152,6 +165,15 @@ private:
     std::optional<std::pair<int, int>> FPenPoint;  // the last sample the pen set, and its value
     TMenuBarOnDemand* FMenuBar = nullptr;
     TOpenDialog FRecordingDialog;
+    std::unique_ptr<TInstrument> FInstrument;
+    std::int16_t FInstrumentWave[256] = {};  // what the tables were made of
+    std::int32_t FInstrumentVolume = -1;
+    class TPianoKeys* FPianoKeys = nullptr;
+    QAction* FOctaveItem = nullptr;
+    class QTimer* FNoteTimer = nullptr;
+    bool FShowingNote = false;
+    QString FPanel2Before;
+    int FSilentTicks = 0;
 };
 
 extern TForm1* Form1;

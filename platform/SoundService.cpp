@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -141,7 +142,34 @@ std::uint32_t TSoundService::QueuedBytes() const
 
 void TSoundService::Callback(void* self, std::uint8_t* stream, int bytes)
 {
-    static_cast<TSoundService*>(self)->Fill(stream, static_cast<std::size_t>(bytes));
+    auto* service = static_cast<TSoundService*>(self);
+    service->Fill(stream, static_cast<std::size_t>(bytes));
+    service->Mix(stream, static_cast<std::size_t>(bytes));
+}
+
+void TSoundService::SetMixer(TMixRender render, void* context)
+{
+    WhileHeld([&] {
+        FMixRender = render;
+        FMixContext = context;
+    });
+}
+
+// On SDL's audio thread, after Fill: the mixed source on top, limited.
+void TSoundService::Mix(std::uint8_t* stream, std::size_t bytes)
+{
+    if (!FMixRender || FRate != kLoopRate || FChannels != 1) return;
+    auto* out = reinterpret_cast<std::int16_t*>(stream);
+    const std::size_t frames = bytes / sizeof(std::int16_t);
+    for (std::size_t at = 0; at < frames; at += kMixFrames) {
+        const int n = static_cast<int>(std::min<std::size_t>(kMixFrames, frames - at));
+        std::fill(FMixBuffer.begin(), FMixBuffer.begin() + n, 0.0f);
+        FMixRender(FMixContext, FMixBuffer.data(), n);
+        for (int i = 0; i < n; ++i) {
+            const long v = out[at + static_cast<std::size_t>(i)] + std::lrint(FMixBuffer[static_cast<std::size_t>(i)]);
+            out[at + static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::clamp<long>(v, -32768, 32767));
+        }
+    }
 }
 
 // On SDL's audio thread: copies samples and nothing else.

@@ -48,6 +48,17 @@ public:
     // Closes the device and SDL's audio; the next play opens them again.
     void Shutdown();
 
+    // A source mixed into whatever plays, the instrument: on the audio thread
+    // it adds up to kMixFrames samples to a zeroed buffer; the sum is rounded,
+    // added and limited to 16 bits. Only while the device runs at kLoopRate
+    // mono. Set and cleared while the callback cannot run; a source that adds
+    // nothing leaves every sample as it was.
+    static constexpr int kMixFrames = 512;
+    using TMixRender = void (*)(void* context, float* out, int frames);
+    void SetMixer(TMixRender render, void* context);
+    // Opens the device for the mixed source, if nothing has; false without one.
+    bool OpenForMixing() { return OpenFor(kLoopRate, 1); }
+
 private:
     enum TMode : int { kSilent, kOnce, kLoop };
     struct TPeriod {
@@ -57,6 +68,7 @@ private:
 
     static void Callback(void* self, std::uint8_t* stream, int bytes);
     void Fill(std::uint8_t* stream, std::size_t bytes);
+    void Mix(std::uint8_t* stream, std::size_t bytes);
     bool OpenFor(int rate, int channels);
     void Close();
     // Changes the mode while the callback cannot run.
@@ -84,6 +96,10 @@ private:
     std::atomic<std::uint32_t> FState {Pack(0, kNone)};
     std::atomic<std::uint64_t> FTaken {0};
     std::size_t FCallbackPos = 0;       // the callback's own place in its period
+
+    TMixRender FMixRender = nullptr;
+    void* FMixContext = nullptr;
+    std::array<float, kMixFrames> FMixBuffer {};
 };
 
 // The process's one sound service.

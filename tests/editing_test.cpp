@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMenu>
 #include <QTest>
@@ -547,6 +548,42 @@ TEST_F(Editing, ExtractAndTheExportFolderFromTheMenu)
     EXPECT_EQ(FindExportFolder("", GetAppDir()).Dir, dir("vorn") + "/");
     EXPECT_EQ(FindExportFolder(dir("other"), GetAppDir()).Dir, dir("other") + "/");
     ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// The computer keyboard plays notes whichever control has the focus; its
+// auto-repeat does not restart them; the octave moves; L and Space keep
+// their meaning. (Through the X server: RealX.PianoKeys.)
+TEST_F(Editing, PianoKeys)
+{
+    EXPECT_EQ(form->Instrument(), nullptr) << "nothing of it runs before the first note";
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+    QTest::keyPress(focus, Qt::Key_Z);
+    ASSERT_NE(form->Instrument(), nullptr);
+    EXPECT_EQ(form->StatusBar1->PanelText(2), "C4 261.6 Hz");
+    ASSERT_TRUE(Eventually([&] { return form->Instrument()->Sounding() == 1; }));
+    for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {  // the auto-repeat's pair
+        QKeyEvent repeat(type, Qt::Key_Z, Qt::NoModifier, "z", true);
+        QApplication::sendEvent(focus, &repeat);
+    }
+    QTest::keyPress(focus, Qt::Key_E);  // E5, a row up: a second voice
+    EXPECT_EQ(form->StatusBar1->PanelText(2), "E5 659.3 Hz");
+    ASSERT_TRUE(Eventually([&] { return form->Instrument()->Sounding() == 2; }));
+    QTest::keyRelease(focus, Qt::Key_Z);
+    QTest::keyRelease(focus, Qt::Key_E);
+    ASSERT_TRUE(Eventually([&] { return form->Instrument()->Sounding() == 0; }));
+    ASSERT_TRUE(Eventually([&] { return form->StatusBar1->PanelText(2).isEmpty(); })) << "panel 2 as it was";
+
+    Key(Qt::Key_Up);  // Ctrl+Up: Z is C5
+    EXPECT_TRUE(MenuItem(*form, "鍵盤: Z = C5")) << "the Play menu says where the keys play";
+    QTest::keyClick(focus, Qt::Key_Z);
+    EXPECT_EQ(form->StatusBar1->PanelText(2), "C5 523.3 Hz");
+    for (int i = 0; i < 8; ++i) Key(Qt::Key_Down);
+    EXPECT_TRUE(MenuItem(*form, "鍵盤: Z = C0"));
+
+    QTest::keyClick(focus, Qt::Key_L, Qt::NoModifier);
+    EXPECT_TRUE(form->Looping()) << "L still loops";
+    QTest::keyClick(focus, Qt::Key_L, Qt::NoModifier);
+    EXPECT_FALSE(form->Looping());
 }
 
 TEST(EditorArgs, Table)

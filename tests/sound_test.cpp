@@ -76,6 +76,48 @@ TEST(DiskDriver, DeliversThePreviewAndASecondPressRestartsIt)
     EXPECT_TRUE(std::equal(before.begin(), before.end(), first.begin())) << "the first started from sample 0";
 }
 
+// A note from the computer keyboard, alone and with the preview: its own
+// level (the preview's at the same volume), ramped in, and the mix limited
+// to 16 bits.
+TEST(DiskDriver, NotesMixWithThePreviewAndAreLimited)
+{
+    const char* file = std::getenv("SDL_DISKAUDIOFILE");
+    ASSERT_TRUE(file);
+    fs::remove(file);
+    {
+        TForm1 form;
+        std::int16_t* wave = TForm1Probe::Wave(form);
+        for (int k = 0; k < 256; ++k) wave[k] = 100;  // the period: 25600 throughout
+        form.ScrollBar2->setValue(100);
+        form.DrawWave();
+        form.PlayNote(60, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        form.ButtonPlay->click();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        form.PlayNote(60, false);
+        WaitUntilPlayed();
+    }
+    SoundService().Shutdown();
+    const auto out = ReadSamples(file);
+    auto run = [&](int level, int tolerance) {  // the longest run within tolerance of level
+        std::size_t best = 0, now = 0;
+        for (std::int16_t v : out) {
+            now = std::abs(v - level) <= tolerance ? now + 1 : 0;
+            best = std::max(best, now);
+        }
+        return best;
+    };
+    EXPECT_GT(run(25600, 1), 4410u) << "the note alone, then the preview alone";
+    EXPECT_GT(run(32767, 0), 4410u) << "both together, limited";
+    EXPECT_EQ(*std::min_element(out.begin(), out.end()), 0) << "no wrap-around";
+    // The start: up from silence in 2 to 10 ms, never overshooting.
+    const auto start = std::find_if(out.begin(), out.end(), [](std::int16_t v) { return v != 0; });
+    const auto full = std::find_if(start, out.end(), [](std::int16_t v) { return v >= 25599; });
+    EXPECT_GE(full - start, 88);
+    EXPECT_LE(full - start, 441);
+    EXPECT_TRUE(std::is_sorted(start, full));
+}
+
 // The command-line player waits until the whole second has been delivered.
 TEST(DiskDriver, CommandLinePlayWaitsForTheWholeSecond)
 {

@@ -1,0 +1,54 @@
+#include "PianoKeysU.h"
+
+#include "instrument/KeyboardLayoutU.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+TPianoKeys::TPianoKeys(QWidget* window, std::function<void(int, bool)> play)
+    : QObject(window), FWindow(window), FPlay(std::move(play)), FZNote(keyboard_layout::kStartZ)
+{
+    qApp->installEventFilter(this);
+}
+
+void TPianoKeys::OctaveUp() { FZNote = std::min(FZNote + 12, keyboard_layout::kLastZ); }
+void TPianoKeys::OctaveDown() { FZNote = std::max(FZNote - 12, keyboard_layout::kFirstZ); }
+
+void TPianoKeys::ReleaseAll()
+{
+    for (const auto& [key, note] : FHeld) FPlay(note, false);
+    FHeld.clear();
+}
+
+bool TPianoKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    if (type == QEvent::ApplicationDeactivate || (type == QEvent::WindowDeactivate && watched == FWindow)) {
+        ReleaseAll();
+        return false;
+    }
+    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !watched->isWidgetType()) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool press = type == QEvent::KeyPress;
+    if (key->isAutoRepeat()) return FHeld.count(key->key()) > 0;  // held notes go on
+    if (!press) {
+        const auto held = FHeld.find(key->key());
+        if (held == FHeld.end()) return false;
+        FPlay(held->second, false);
+        FHeld.erase(held);
+        return true;
+    }
+    if (static_cast<QWidget*>(watched)->window() != FWindow || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const int k = key->key();
+    const char c = (k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9) ? static_cast<char>(k) : 0;
+    const auto offset = keyboard_layout::Offset(c);
+    if (!offset) return false;
+    if (FHeld.count(k)) return true;
+    const int note = FZNote + *offset;
+    if (note > 127) return true;
+    FHeld[k] = note;
+    FPlay(note, true);
+    return true;
+}
