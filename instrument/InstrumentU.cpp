@@ -107,6 +107,7 @@ void TInstrument::Start(TVoice& v, const TNoteEvent& e)
 {
     if (v.state != TVoice::Off) {  // stolen: it fades first
         v.pending = e;
+        v.pendingHeld = true;
         v.state = TVoice::Steal;
         return;
     }
@@ -146,11 +147,19 @@ void TInstrument::Apply(const TNoteEvent& e)
         }
         [[fallthrough]];
     case TNoteEvent::NoteOff:
-        for (TVoice& v : FVoice)
-            if (v.held && v.channel == ch && v.note == e.note && v.state != TVoice::Steal) {
+        for (TVoice& v : FVoice) {
+            // A note still waiting for a stolen voice's fade: not started at
+            // all, or started as the pedal's.
+            if (v.state == TVoice::Steal && (v.pending.channel & 15) == ch && v.pending.note == e.note) {
+                if (FSustain[ch])
+                    v.pendingHeld = false;
+                else
+                    v.state = TVoice::Release;
+            } else if (v.held && v.channel == ch && v.note == e.note && v.state != TVoice::Steal) {
                 v.held = false;
                 if (!FSustain[ch]) ReleaseVoice(v);
             }
+        }
         break;
     case TNoteEvent::Sustain:
         FSustain[ch] = e.value != 0;
@@ -162,11 +171,13 @@ void TInstrument::Apply(const TNoteEvent& e)
         FBend[ch] = static_cast<std::int16_t>(std::clamp<int>(e.value, -8192, 8191));
         break;
     case TNoteEvent::AllNotesOff:
-        for (TVoice& v : FVoice)
+        for (TVoice& v : FVoice) {
+            if (v.state == TVoice::Steal && (v.pending.channel & 15) == ch) v.state = TVoice::Release;
             if (v.channel == ch) {
                 v.held = false;
                 ReleaseVoice(v);
             }
+        }
         break;
     }
 }
@@ -215,7 +226,10 @@ void TInstrument::Render(float* out, int frames)
                 Unuse(v);
                 v.state = TVoice::Off;
                 v.held = false;
-                if (steal) Start(v, v.pending);
+                if (steal) {
+                    Start(v, v.pending);
+                    v.held = v.pendingHeld;
+                }
             }
         }
         if (v.state != TVoice::Off) ++sounding;

@@ -105,6 +105,7 @@ private:
         float gain = 0;           // velocity times the tables' volume, per period
         float level = 0;          // the ramp: 0 .. 1
         TNoteEvent pending {};    // a stealing note, started when the fade ends
+        bool pendingHeld = false; // its key is still down (else the pedal holds it)
     };
 
     void Apply(const TNoteEvent& e);

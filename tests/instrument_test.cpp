@@ -233,6 +233,12 @@ TEST_F(Voices, RampsAtStartAndStopAndAFastFadeWhenStolen)
     EXPECT_NEAR(steal[static_cast<std::size_t>(dip)], sixteen - oneVoice, 1.0f) << "the oldest is gone";
     EXPECT_LE(dip, 221);  // 5 ms
     EXPECT_NEAR(steal.back(), sixteen, 1.0f) << "and the new note has come in";
+
+    // A note off that comes while its stolen voice still fades: it never starts.
+    Post(On(81, 8));
+    Post(Off(81));
+    Render(inst, 1000);
+    EXPECT_EQ(inst.Sounding(), 15);
 }
 
 TEST_F(Voices, SustainHoldsReleasedNotes)

@@ -8,12 +8,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+// Before X11/X.h, which takes the name KeyPress for a macro.
+constexpr QEvent::Type kQtKeyPress = QEvent::KeyPress;
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -343,6 +347,45 @@ TEST_F(RealX, ShiftClickDrawsALine)
     XTestFakeKeyEvent(gDisplay, shift, False, CurrentTime);
     ASSERT_TRUE(Settle([&] { return wave()[14] == 20; }));
     EXPECT_EQ(std::vector<int>(wave() + 10, wave() + 15), std::vector<int>({40, 35, 30, 25, 20}));
+}
+
+// A piano key held through the X server: its auto-repeat does not restart
+// the note, the release stops it, and a key while a menu is open plays nothing.
+TEST_F(RealX, PianoKeysHeldThroughTheServer)
+{
+    struct TRepeats : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == kQtKeyPress && static_cast<QKeyEvent*>(e)->isAutoRepeat()) ++count;
+            return false;
+        }
+    } repeats;
+    qApp->installEventFilter(&repeats);
+    const KeyCode z = XKeysymToKeycode(gDisplay, XK_z);
+    XTestFakeKeyEvent(gDisplay, z, True, CurrentTime);
+    ASSERT_TRUE(Settle([&] { return form->Instrument() && form->Instrument()->Sounding() == 1; }));
+    // Held past the server's auto-repeat delay: still one voice, never two.
+    int most = 0;
+    Settle([&] {
+        most = std::max(most, form->Instrument()->Sounding());
+        return false;
+    }, 1200);
+    EXPECT_EQ(most, 1);
+    EXPECT_GT(repeats.count, 0) << "the server repeated the key";
+    qApp->removeEventFilter(&repeats);
+    EXPECT_EQ(form->StatusBar1->PanelText(2), "C4 261.6 Hz");
+    XTestFakeKeyEvent(gDisplay, z, False, CurrentTime);
+    ASSERT_TRUE(Settle([&] { return form->Instrument()->Sounding() == 0; }));
+
+    pointer.Key(XK_F10);
+    ASSERT_TRUE(Settle([&] { return QApplication::activePopupWidget() != nullptr; }));
+    pointer.Key(XK_x);
+    Settle([] { return false; }, 300);
+    EXPECT_EQ(form->Instrument()->Sounding(), 0) << "no note while a menu is open";
+    pointer.Key(XK_Escape);
+    Settle([&] { return !QApplication::activePopupWidget(); });
+    if (form->MenuBar()->Shown()) pointer.Key(XK_Escape);
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+// The instrument's hand-overs under load, as the threads really use them: the
+// audio thread renders while the window posts notes and new waveforms, MIDI
+// posts from a thread of its own, and the builder makes tables. Free of Qt
+// and SDL, so that it runs under ThreadSanitizer too.
+#include "instrument/InstrumentU.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(InstrumentThreads, NotesWaveformsAndRenderingAtOnce)
+{
+    TInstrument inst;
+    std::vector<std::int32_t> period(1024);
+    auto fill = [&](int seed) {
+        for (int i = 0; i < 1024; ++i) period[static_cast<std::size_t>(i)] = ((i * (seed + 7)) % 2001 - 1000) * 16;
+    };
+    fill(0);
+    inst.SetPeriod(period.data(), 80);
+    inst.WaitForTables();
+
+    std::atomic<bool> done {false};
+    std::atomic<long> rendered {0};
+    bool finite = true;
+    std::thread audio([&] {
+        std::vector<float> out(256);
+        while (!done.load()) {
+            std::fill(out.begin(), out.end(), 0.0f);
+            inst.Render(out.data(), 256);
+            for (float v : out) finite = finite && std::isfinite(v);
+            rendered.fetch_add(256);
+        }
+    });
+    std::thread midi([&] {
+        for (int n = 0; n < 2000; ++n) {
+            TNoteEvent e;
+            e.kind = n % 3 == 2 ? TNoteEvent::NoteOff : n % 7 == 0 ? TNoteEvent::Bend : TNoteEvent::NoteOn;
+            e.channel = static_cast<std::uint8_t>(n % 16);
+            e.note = static_cast<std::uint8_t>(21 + n % 88);
+            e.velocity = 100;
+            e.value = static_cast<std::int16_t>((n * 97) % 16384 - 8192);
+            while (!inst.Post(TInstrument::Midi, e)) std::this_thread::yield();
+        }
+    });
+    for (int n = 0; n < 200; ++n) {
+        TNoteEvent e;
+        e.kind = n % 2 ? TNoteEvent::NoteOff : TNoteEvent::NoteOn;
+        e.note = static_cast<std::uint8_t>(48 + n % 24);
+        e.velocity = 127;
+        while (!inst.Post(TInstrument::Keyboard, e)) std::this_thread::yield();
+        if (n % 10 == 0) {
+            fill(n);
+            inst.SetPeriod(period.data(), n % 101);
+        }
+    }
+    midi.join();
+    inst.WaitForTables();
+    TNoteEvent off;
+    off.kind = TNoteEvent::AllNotesOff;
+    for (int ch = 0; ch < 16; ++ch) {
+        off.channel = static_cast<std::uint8_t>(ch);
+        while (!inst.Post(TInstrument::Midi, off)) std::this_thread::yield();
+    }
+    const long before = rendered.load();
+    while (rendered.load() < before + 44100) std::this_thread::yield();  // a second more
+    done = true;
+    audio.join();
+    EXPECT_TRUE(finite);
+    EXPECT_EQ(inst.Sounding(), 0) << "all notes off ended every voice";
+}
+
+}  // namespace
