@@ -17,7 +17,14 @@ constexpr int kMaxHarmonic = TBandLimitedSet::kPeriodValues / 2 - 1;  // 511: be
 // then executed on arrays of our own (which is safe from any thread).
 struct TPlans {
     fftw_plan forward = nullptr;  // 1024 reals to 513 complex values
-    fftw_plan inverse = nullptr;  // kLength / 2 + 1 complex values to kLength reals
+    // Length / 2 + 1 complex values to length reals, for each power of two.
+    std::vector<std::pair<int, fftw_plan>> inverse;
+    fftw_plan Inverse(int length) const
+    {
+        for (const auto& [n, plan] : inverse)
+            if (n == length) return plan;
+        return nullptr;
+    }
 };
 const TPlans& Plans()
 {
@@ -28,7 +35,8 @@ const TPlans& Plans()
         std::vector<std::complex<double>> spectrum(TBandLimitedSet::kLength / 2 + 1);
         auto* c = reinterpret_cast<fftw_complex*>(spectrum.data());
         plans.forward = fftw_plan_dft_r2c_1d(TBandLimitedSet::kPeriodValues, re.data(), c, FFTW_ESTIMATE);
-        plans.inverse = fftw_plan_dft_c2r_1d(TBandLimitedSet::kLength, c, re.data(), FFTW_ESTIMATE);
+        for (int n = TBandLimitedSet::kMinLength; n <= TBandLimitedSet::kLength; n *= 2)
+            plans.inverse.emplace_back(n, fftw_plan_dft_c2r_1d(n, c, re.data(), FFTW_ESTIMATE));
     });
     return plans;
 }
@@ -50,7 +58,15 @@ TBandLimitedSet::TBandLimitedSet()
         FTop.push_back(k);
         FBelow.push_back(below);
     }
-    FSamples.assign(FTop.size() * (kLength + kGuard), 0.0f);
+    std::size_t total = 0;
+    for (int k : FTop) {
+        int length = kMinLength;
+        while (length < 64 * k && length < kLength) length *= 2;
+        FLength.push_back(length);
+        FStart.push_back(total);
+        total += static_cast<std::size_t>(length + kGuard);
+    }
+    FSamples.assign(total, 0.0f);
 }
 
 void TBandLimitedSet::Build(const std::int32_t* sound)
@@ -66,10 +82,12 @@ void TBandLimitedSet::Build(const std::int32_t* sound)
         // inverse is unnormalised and sums kLength / 2 + 1 bins).
         for (int k = 0; k <= FTop[t]; ++k)
             spectrum[static_cast<std::size_t>(k)] = harmonics[static_cast<std::size_t>(k)] / double(kPeriodValues);
-        fftw_execute_dft_c2r(plans.inverse, reinterpret_cast<fftw_complex*>(spectrum.data()), re.data());
-        float* table = FSamples.data() + t * (kLength + kGuard);
-        for (int i = 0; i < kLength; ++i) table[i] = static_cast<float>(re[static_cast<std::size_t>(i)]);
-        for (int i = 0; i < kGuard; ++i) table[kLength + i] = table[i];
+        const int length = FLength[t];
+        std::fill(spectrum.begin() + length / 2 + 1, spectrum.end(), std::complex<double>());
+        fftw_execute_dft_c2r(plans.Inverse(length), reinterpret_cast<fftw_complex*>(spectrum.data()), re.data());
+        float* table = FSamples.data() + FStart[t];
+        for (int i = 0; i < length; ++i) table[i] = static_cast<float>(re[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < kGuard; ++i) table[length + i] = table[i];
     }
 }
 
@@ -80,9 +98,10 @@ int TBandLimitedSet::IndexFor(double hz) const
     return static_cast<int>(std::min<std::ptrdiff_t>(it - FBelow.begin(), static_cast<std::ptrdiff_t>(FBelow.size()) - 1));
 }
 
-const float* TBandLimitedSet::TableFor(double hz) const
+TBandLimitedSet::TTable TBandLimitedSet::TableFor(double hz) const
 {
-    return FSamples.data() + static_cast<std::size_t>(IndexFor(hz)) * (kLength + kGuard);
+    const auto i = static_cast<std::size_t>(IndexFor(hz));
+    return {FSamples.data() + FStart[i], FLength[i]};
 }
 
 int TBandLimitedSet::HarmonicsFor(double hz) const { return FTop[static_cast<std::size_t>(IndexFor(hz))]; }

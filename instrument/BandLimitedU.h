@@ -4,9 +4,11 @@
 //
 // A table with harmonics 0 .. K serves the frequencies f with K f < 22050
 // and (K + 1) f >= 20000; a chain of such tables covers 20 Hz to 5 kHz (A0
-// to C8, two semitones of bend either way). Tables are floats, kLength long
-// plus kGuard samples that repeat the start, for four-point interpolation
-// without a wrap.
+// to C8, two semitones of bend either way). Each table is at least 64
+// samples per cycle of its highest harmonic (a power of two from kMinLength
+// to kLength), so that four-point interpolation leaves its images far below
+// -96 dB; floats, plus kGuard samples that repeat the start, for the
+// interpolation without a wrap.
 //
 // Built off the audio thread (FFTW, milliseconds); read by the audio thread.
 #pragma once
@@ -17,6 +19,7 @@
 class TBandLimitedSet {
 public:
     static constexpr int kLength = 32768;
+    static constexpr int kMinLength = 2048;
     static constexpr int kGuard = 3;
     static constexpr double kRate = 44100;
     static constexpr int kPeriodValues = 1024;
@@ -26,8 +29,13 @@ public:
     // the preview makes them) into every table. Allocates nothing.
     void Build(const std::int32_t* sound);
 
-    // The table for a note of `hz` (20 .. 5000), from its first sample.
-    const float* TableFor(double hz) const;
+    // The table for a note of `hz` (20 .. 5000), from its first sample, and
+    // its length without the guard.
+    struct TTable {
+        const float* samples;
+        int length;
+    };
+    TTable TableFor(double hz) const;
     // How many harmonics (above the mean) the table for `hz` holds.
     int HarmonicsFor(double hz) const;
     int Tables() const { return static_cast<int>(FTop.size()); }
@@ -37,5 +45,7 @@ private:
 
     std::vector<int> FTop;              // K of each table, highest first
     std::vector<double> FBelow;         // each table serves hz below this
-    std::vector<float> FSamples;        // Tables() * (kLength + kGuard)
+    std::vector<int> FLength;           // each table's length
+    std::vector<std::size_t> FStart;    // where each begins in FSamples
+    std::vector<float> FSamples;
 };

@@ -99,7 +99,9 @@ void TInstrument::TakePeriod(TVoice& v)
     v.tables = t;
     const double hz = Frequency(v.note + FBend[v.channel] * 2.0 / 8192.0);
     v.step = hz / TBandLimitedSet::kRate;
-    v.table = t->set.TableFor(hz);
+    const TBandLimitedSet::TTable table = t->set.TableFor(hz);
+    v.table = table.samples;
+    v.length = table.length;
     v.gain = v.velocity * t->gain;
 }
 
@@ -189,11 +191,10 @@ void TInstrument::Render(float* out, int frames)
     TNoteEvent e;
     while (FKeyboard.Pop(e)) Apply(e);
     while (FMidi.Pop(e)) Apply(e);
-    constexpr double L = TBandLimitedSet::kLength;
     int sounding = 0;
     for (TVoice& v : FVoice) {
         for (int i = 0; i < frames && v.state != TVoice::Off; ++i) {
-            const double x = v.phase * L;
+            const double x = v.phase * v.length;
             const int j = static_cast<int>(x);
             const float f = static_cast<float>(x - j);
             const float* t = v.table + j;

@@ -101,6 +101,7 @@ private:
         double phase = 0;         // 0 .. 1 in the period
         double step = 0;          // period per sample
         const float* table = nullptr;
+        double length = 0;        // the table's
         TTables* tables = nullptr;
         float gain = 0;           // velocity times the tables' volume, per period
         float level = 0;          // the ramp: 0 .. 1
