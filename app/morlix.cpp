@@ -46,6 +46,7 @@ int main(int argc, char* argv[])
         });
         form.CenterOnDesktop();
         form.show();
+        form.StartMidi();
         // The window first, then the file, so that every message has its window.
         if (!args.FileName.empty())
             QTimer::singleShot(0, &form, [&form, &args] { form.TakeFile(QString::fromStdString(args.FileName)); });

@@ -3,6 +3,7 @@
 #include "MenuBarU.h"
 #include "PianoKeysU.h"
 #include "instrument/KeyboardLayoutU.h"
+#include "instrument/MidiInputU.h"
 #include "preview/PreviewU.h"
 #include "preview/SpectrumViewU.h"
 #include "preview/WaveViewU.h"
@@ -236,6 +237,8 @@ void TForm1::InstallCommands()
     add(play, "１オクターブ上(&U)", [this] { FPianoKeys->OctaveUp(); ShowOctave(); }, {QKeySequence(Qt::CTRL | Qt::Key_Up)});
     add(play, "１オクターブ下(&D)", [this] { FPianoKeys->OctaveDown(); ShowOctave(); }, {QKeySequence(Qt::CTRL | Qt::Key_Down)});
     ShowOctave();
+    FMidiMenu = play->addMenu("MIDI入力(&M)");
+    connect(FMidiMenu, &QMenu::aboutToShow, this, [this] { FillMidiMenu(); });
 
     QMenu* help = bar->addMenu("ヘルプ(&H)");
     add(help, "キーとマウス(&K)...", guarded(&TForm1::ShowKeys));
@@ -261,6 +264,8 @@ void TForm1::FormCreate(QObject*)
 void TForm1::FormClose(QObject*)
 {
     StopLoop();
+    FMidi.reset();  // its thread posts no more
+    FMidiTarget.store(nullptr);
     if (FInstrument) SoundService().SetMixer(nullptr, nullptr);
     FInstrument.reset();
     if (Application && Application->OnHint) Application->OnHint = nullptr;
@@ -631,26 +636,35 @@ void TForm1::FollowInstrument()
     FInstrument->SetPeriod(sound, FVolume);  // heard from each voice's next period
 }
 
+void TForm1::EnsureInstrument()
+{
+    if (FInstrument) return;
+    FInstrument = std::make_unique<TInstrument>();
+    FollowInstrument();
+    FInstrument->WaitForTables();
+    SoundService().SetMixer([](void* i, float* out, int n) { static_cast<TInstrument*>(i)->Render(out, n); },
+                            FInstrument.get());
+    SoundService().OpenForMixing();  // without a device the notes are silent; all else goes on
+    FNoteTimer = new QTimer(this);
+    FNoteTimer->setInterval(50);
+    connect(FNoteTimer, &QTimer::timeout, this, [this] { NoteShown(); });
+    FMidiTarget.store(FInstrument.get());
+}
+
 void TForm1::PlayNote(int Note, bool On)
 {
-    if (!FInstrument) {
-        if (!On) return;
-        FInstrument = std::make_unique<TInstrument>();
-        FollowInstrument();
-        FInstrument->WaitForTables();
-        SoundService().SetMixer([](void* i, float* out, int n) { static_cast<TInstrument*>(i)->Render(out, n); },
-                                FInstrument.get());
-        SoundService().OpenForMixing();  // without a device the notes are silent; all else goes on
-        FNoteTimer = new QTimer(this);
-        FNoteTimer->setInterval(50);
-        connect(FNoteTimer, &QTimer::timeout, this, [this] { NoteShown(); });
-    }
+    if (!FInstrument && !On) return;
+    EnsureInstrument();
     TNoteEvent e;
     e.kind = On ? TNoteEvent::NoteOn : TNoteEvent::NoteOff;
     e.note = static_cast<std::uint8_t>(Note);
     e.velocity = 127;
     FInstrument->Post(TInstrument::Keyboard, e);
-    if (!On) return;
+    if (On) ShowNote(Note);
+}
+
+void TForm1::ShowNote(int Note)
+{
     if (!FShowingNote) FPanel2Before = StatusBar1->PanelText(2);
     FShowingNote = true;
     FSilentTicks = 0;
@@ -658,6 +672,41 @@ void TForm1::PlayNote(int Note, bool On)
                                     .arg(QString::fromStdString(keyboard_layout::NoteName(Note)))
                                     .arg(TInstrument::Frequency(Note), 0, 'f', 1));
     FNoteTimer->start();
+}
+
+void TForm1::StartMidi()
+{
+    // On RtMidi's thread: straight into the instrument's MIDI queue; the
+    // window hears of notes (and makes the instrument for the first) on its own.
+    FMidi = std::make_unique<TMidiInput>([this](const TNoteEvent& e) {
+        TInstrument* target = FMidiTarget.load(std::memory_order_acquire);
+        if (target) target->Post(TInstrument::Midi, e);
+        if (e.kind != TNoteEvent::NoteOn && target) return;
+        QMetaObject::invokeMethod(this, [this, e, posted = target != nullptr] {
+            Application->Guard([&] {
+                EnsureInstrument();
+                if (!posted) FInstrument->Post(TInstrument::Midi, e);
+                if (e.kind == TNoteEvent::NoteOn) ShowNote(e.note);
+            });
+        }, Qt::QueuedConnection);
+    });
+}
+
+void TForm1::FillMidiMenu()
+{
+    FMidiMenu->clear();
+    const auto sources = FMidi ? FMidi->Sources() : std::vector<std::string>();
+    if (!FMidi || !FMidi->Open()) {
+        FMidiMenu->addAction("MIDIシステムがありません")->setEnabled(false);
+        return;
+    }
+    if (sources.empty()) FMidiMenu->addAction("入力元がありません")->setEnabled(false);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        QAction* a = FMidiMenu->addAction(QString::fromStdString(sources[i]));
+        a->setCheckable(true);
+        a->setChecked(sources[i] == FMidi->Connected());
+        connect(a, &QAction::triggered, this, [this, i] { FMidi->Connect(i); });
+    }
 }
 
 void TForm1::NoteShown()

@@ -18,8 +18,10 @@
 #include "wave/writewaveU.h"
 
 #include <QIcon>
+#include <QMenu>
 #include <QToolButton>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -122,6 +124,10 @@ public:
     void PlayNote(int Note, bool On);
     class TPianoKeys* PianoKeys() const { return FPianoKeys; }
     TInstrument* Instrument() const { return FInstrument.get(); }
+    // Opens the MIDI input port "MORLIX" (the program does at start); notes
+    // from it play as the keyboard's do, on every channel.
+    void StartMidi();
+    class TMidiInput* MidiInput() const { return FMidi.get(); }
 
 private:
     friend class TForm1Probe;  // tests read and set the document directly
@@ -148,6 +154,10 @@ private:
     void ShowOctave();
     // Panel 2 names the last note while any sounds, then shows what it had.
     void NoteShown();
+    // The instrument, made and given the sound at the first note.
+    void EnsureInstrument();
+    void ShowNote(int Note);
+    void FillMidiMenu();
 
     std::unique_ptr<std::vector<std::uint8_t>> FSoundBuf;
     std::unique_ptr<TSpline> FSpline;
@@ -171,6 +181,9 @@ private:
     class TPianoKeys* FPianoKeys = nullptr;
     QAction* FOctaveItem = nullptr;
     class QTimer* FNoteTimer = nullptr;
+    std::unique_ptr<class TMidiInput> FMidi;
+    std::atomic<TInstrument*> FMidiTarget {nullptr};  // what the MIDI thread posts to
+    QMenu* FMidiMenu = nullptr;
     bool FShowingNote = false;
     QString FPanel2Before;
     int FSilentTicks = 0;

@@ -6,6 +6,7 @@
 #include "WaveFixtures.h"
 #include "app/EditorArgsU.h"
 #include "app/MenuBarU.h"
+#include "instrument/MidiInputU.h"
 #include "wave/VrfFileU.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <rtmidi/RtMidi.h>
 
 #include <memory>
 #include <sstream>
@@ -584,6 +586,27 @@ TEST_F(Editing, PianoKeys)
     EXPECT_TRUE(form->Looping()) << "L still loops";
     QTest::keyClick(focus, Qt::Key_L, Qt::NoModifier);
     EXPECT_FALSE(form->Looping());
+}
+
+// A note from another program's MIDI output, through a JACK server (run by
+// with_jack.sh): it sounds and panel 2 names it, as a key's does.
+TEST_F(Editing, MidiNotesPlayInTheWindow)
+{
+    if (!std::getenv("JACK_DEFAULT_SERVER")) GTEST_SKIP() << "run by with_jack.sh";
+    form->StartMidi();
+    ASSERT_TRUE(form->MidiInput()->Open());
+    RtMidiOut out(RtMidi::UNIX_JACK, "keys");
+    out.openVirtualPort("out");
+    const auto sources = form->MidiInput()->Sources();
+    const auto keys = std::find_if(sources.begin(), sources.end(), [](const std::string& s) { return s.find("keys") != std::string::npos; });
+    ASSERT_NE(keys, sources.end());
+    ASSERT_TRUE(form->MidiInput()->Connect(static_cast<std::size_t>(keys - sources.begin())));
+    const std::vector<unsigned char> on = {0x95, 69, 90}, off = {0x85, 69, 0};
+    out.sendMessage(&on);
+    ASSERT_TRUE(Eventually([&] { return form->StatusBar1->PanelText(2) == "A4 440.0 Hz"; }));
+    ASSERT_TRUE(Eventually([&] { return form->Instrument()->Sounding() == 1; }));
+    out.sendMessage(&off);
+    ASSERT_TRUE(Eventually([&] { return form->Instrument()->Sounding() == 0; }));
 }
 
 TEST(EditorArgs, Table)
