@@ -267,6 +267,11 @@ TEST_F(CliFixture, UsageErrorsAndOwnInputsAreRefused)
         {{"effect", "blur", in.string(), "-o", (dir / "x.vrf").string()}, 2},
         {{"effect"}, 2},
         {{"effect", "invert", in.string(), "-o", in.string()}, 2},
+        {{"export", in.string(), "-o", (dir / "x.wav").string(), "--length", "1"}, 2},
+        {{"export", in.string(), "-o", (dir / "x.wav").string(), "--length", "65537"}, 2},
+        {{"export", in.string(), "-o", (dir / "x.wav").string(), "--bits", "12"}, 2},
+        {{"export", in.string(), "-o", (dir / "x.wav").string(), "--rate", "0"}, 2},
+        {{"export", in.string(), "-o", (dir / "x.wav").string(), "--rate", "384001"}, 2},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -296,6 +301,22 @@ TEST_F(CliFixture, EffectIsTheWindowsEffect)
     form->RunEffect(effects::TEffect::Smooth);
     EXPECT_EQ(ReadAll(dir / "out/w.vrf"), ReadAll(SaveVrf("window.vrf")));
     EXPECT_FALSE(fs::exists(dir / "out/bad.vrf"));
+}
+
+// A wavetable frame for other synthesizers: 2048 24-bit samples with the
+// frame marker; without options the file stays VORN's own.
+TEST_F(CliFixture, ExportForOtherSynthesizers)
+{
+    const fs::path in = SaveVrf("w.vrf");
+    ASSERT_EQ(Cli({"export", in.string(), "-o", (dir / "frame.wav").string(), "--length", "2048", "--bits", "24",
+                   "--cycle-marker"}, dir).status, 0);
+    const auto frame = ReadAll(dir / "frame.wav");
+    const std::string text(frame.begin(), frame.end());
+    EXPECT_NE(text.find("clm "), std::string::npos);
+    EXPECT_NE(text.find("<!>2048 01000000 wavetable (MORLIX)"), std::string::npos);
+    EXPECT_GE(frame.size(), 2048u * 3);
+    ASSERT_EQ(Cli({"export", in.string(), "-o", (dir / "vorn.wav").string()}, dir).status, 0);
+    EXPECT_EQ(ReadAll(dir / "vorn.wav").size(), 2092u);
 }
 
 TEST_F(CliFixture, GenerateAndHarmonicsWriteWaveforms)

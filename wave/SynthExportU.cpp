@@ -1,0 +1,153 @@
+#include "SynthExportU.h"
+
+#include <fftw3.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+namespace synth_export {
+
+std::optional<TBits> BitsNamed(const std::string& name)
+{
+    if (name == "8") return TBits::U8;
+    if (name == "16") return TBits::S16;
+    if (name == "24") return TBits::S24;
+    if (name == "32f") return TBits::F32;
+    return std::nullopt;
+}
+
+std::vector<double> Resampled(const std::int16_t* wave, int length)
+{
+    std::vector<double> out(static_cast<std::size_t>(length));
+    if (length == 256) {  // the polynomial passes through every sample
+        std::copy(wave, wave + 256, out.begin());
+        return out;
+    }
+    // FFTW's planner is not reentrant; plans for these sizes are cheap.
+    static std::mutex planner;
+    std::vector<double> in(256);
+    std::copy(wave, wave + 256, in.begin());
+    std::vector<std::complex<double>> X(129), Y(static_cast<std::size_t>(length / 2 + 1));
+    fftw_plan forward, inverse;
+    {
+        std::lock_guard<std::mutex> hold(planner);
+        forward = fftw_plan_dft_r2c_1d(256, in.data(), reinterpret_cast<fftw_complex*>(X.data()), FFTW_ESTIMATE);
+        inverse = fftw_plan_dft_c2r_1d(length, reinterpret_cast<fftw_complex*>(Y.data()), out.data(), FFTW_ESTIMATE);
+    }
+    fftw_execute(forward);
+    // Harmonic k at N points is bin k; the Nyquist term, when kept, as half
+    // at +128 (the transform adds its mirror at -128).
+    for (int k = 0; k <= 128 && k <= length / 2; ++k) {
+        if (length < 256 && 2 * k >= length) break;
+        Y[static_cast<std::size_t>(k)] = X[static_cast<std::size_t>(k)] / 256.0 * (k == 128 ? 0.5 : 1.0);
+    }
+    fftw_execute(inverse);
+    {
+        std::lock_guard<std::mutex> hold(planner);
+        fftw_destroy_plan(forward);
+        fftw_destroy_plan(inverse);
+    }
+    return out;
+}
+
+std::int32_t IntegerSample(double value, TBits bits)
+{
+    switch (bits) {
+    case TBits::U8: return static_cast<std::int32_t>(std::clamp(std::lround(value + 128), 0L, 255L));
+    case TBits::S16: return static_cast<std::int32_t>(std::clamp(std::lround(value * 256), -32768L, 32767L));
+    case TBits::S24: return static_cast<std::int32_t>(std::clamp(std::lround(value * 65536), -8388608L, 8388607L));
+    case TBits::F32: break;
+    }
+    return 0;
+}
+
+namespace {
+
+// libsndfile writing into memory.
+struct TMemory {
+    std::vector<std::uint8_t> bytes;
+    sf_count_t at = 0;
+};
+SF_VIRTUAL_IO MemoryIo()
+{
+    SF_VIRTUAL_IO io {};
+    io.get_filelen = [](void* m) { return static_cast<sf_count_t>(static_cast<TMemory*>(m)->bytes.size()); };
+    io.seek = [](sf_count_t offset, int whence, void* p) {
+        auto* m = static_cast<TMemory*>(p);
+        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->at : static_cast<sf_count_t>(m->bytes.size());
+        m->at = std::max<sf_count_t>(0, base + offset);
+        return m->at;
+    };
+    io.read = [](void* dst, sf_count_t count, void* p) {
+        auto* m = static_cast<TMemory*>(p);
+        const sf_count_t n = std::clamp<sf_count_t>(static_cast<sf_count_t>(m->bytes.size()) - m->at, 0, count);
+        std::memcpy(dst, m->bytes.data() + m->at, static_cast<std::size_t>(n));
+        m->at += n;
+        return n;
+    };
+    io.write = [](const void* src, sf_count_t count, void* p) {
+        auto* m = static_cast<TMemory*>(p);
+        if (static_cast<sf_count_t>(m->bytes.size()) < m->at + count) m->bytes.resize(static_cast<std::size_t>(m->at + count));
+        std::memcpy(m->bytes.data() + m->at, src, static_cast<std::size_t>(count));
+        m->at += count;
+        return count;
+    };
+    io.tell = [](void* p) { return static_cast<TMemory*>(p)->at; };
+    return io;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> WaveFile(const std::int16_t* wave, const TOptions& o)
+{
+    const auto values = Resampled(wave, o.length);
+    SF_INFO info {};
+    info.samplerate = o.rate;
+    info.channels = 1;
+    const int subtype = o.bits == TBits::U8 ? SF_FORMAT_PCM_U8 : o.bits == TBits::S16 ? SF_FORMAT_PCM_16
+                        : o.bits == TBits::S24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT;
+    info.format = SF_FORMAT_WAV | subtype;
+    TMemory memory;
+    SF_VIRTUAL_IO io = MemoryIo();
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
+    if (!file) throw std::runtime_error(sf_strerror(nullptr));
+    // A float file's PEAK chunk carries the time of writing: the same
+    // waveform must give the same bytes.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    // libsndfile pads the chunk with NULs to a multiple of four bytes.
+    std::string marker = "<!>" + std::to_string(o.length) + " 01000000 wavetable (MORLIX)";
+    SF_CHUNK_INFO chunk {};
+    std::memcpy(chunk.id, "clm ", 4);
+    chunk.id_size = 4;
+    chunk.datalen = static_cast<unsigned>(marker.size());
+    chunk.data = marker.data();
+    if (o.cycleMarker && sf_set_chunk(file, &chunk) != SF_ERR_NO_ERROR) {
+        sf_close(file);
+        throw std::runtime_error("the clm chunk could not be added");
+    }
+    sf_count_t written = 0;
+    if (o.bits == TBits::F32) {
+        std::vector<float> f(values.size());
+        for (std::size_t i = 0; i < f.size(); ++i) f[i] = static_cast<float>(values[i] / 128);
+        written = sf_write_float(file, f.data(), static_cast<sf_count_t>(f.size()));
+    } else {
+        // libsndfile takes full-scale 32-bit words and keeps their top bits.
+        const int shift = o.bits == TBits::U8 ? 24 : o.bits == TBits::S16 ? 16 : 8;
+        std::vector<int> w(values.size());
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            const std::int32_t s = IntegerSample(values[i], o.bits) - (o.bits == TBits::U8 ? 128 : 0);
+            w[i] = static_cast<int>(static_cast<std::uint32_t>(s) << shift);
+        }
+        written = sf_write_int(file, w.data(), static_cast<sf_count_t>(w.size()));
+    }
+    sf_close(file);
+    if (written != static_cast<sf_count_t>(values.size())) throw std::runtime_error("the samples could not be written");
+    return memory.bytes;
+}
+
+}  // namespace synth_export
