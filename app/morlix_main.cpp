@@ -11,12 +11,16 @@
 #include "platform/Exceptions.h"
 #include "platform/SoundService.h"
 #include "wave/ReadWaveU.h"
+#include "wave/ClipboardU.h"
 #include "wave/CycleExtractU.h"
 #include "wave/FileKindU.h"
 #include "wave/SampleTextU.h"
 #include "wave/VrfFileU.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QFont>
 #include <QFrame>
@@ -202,6 +206,9 @@ void TForm1::InstallCommands()
     add(edit, "元に戻す(&U)", guarded(&TForm1::EditUndo), {QKeySequence(Qt::CTRL | Qt::Key_Z)}, true);
     add(edit, "やり直し(&R)", guarded(&TForm1::EditRedo),
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, true);
+    edit->addSeparator();
+    add(edit, "コピー(&C)", guarded(&TForm1::EditCopy), {QKeySequence(Qt::CTRL | Qt::Key_C)});
+    add(edit, "貼り付け(&P)", command([this] { EditPaste(this); }), {QKeySequence(Qt::CTRL | Qt::Key_V)});
     edit->addSeparator();
     add(edit, "サンプル値(&V)...", command([this] { EditSampleValues(this); }));
 
@@ -824,4 +831,49 @@ void TForm1::ShowKeys(QObject*)
 void TForm1::ShowAbout(QObject*)
 {
     Application->MessageBox("MORLIX Ver.0.1b\nVORNユーザー波形エディタ", "MORLIXについて");
+}
+
+// ---- the clipboard ----
+
+void TForm1::EditCopy(QObject*)
+{
+    auto* data = new QMimeData;
+    data->setText(QString::fromStdString(clipboard::Text(FWave)));
+    const auto wav = preview::ExportFile(*FSpline, FWave);
+    data->setData(clipboard::kWaveTypes[0], QByteArray(reinterpret_cast<const char*>(wav.data()), static_cast<qsizetype>(wav.size())));
+    const auto vrf = vrf::Encode(FWave);
+    data->setData(clipboard::kVrfType, QByteArray(reinterpret_cast<const char*>(vrf.data()), static_cast<qsizetype>(vrf.size())));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+// The first form that gives a waveform wins; with none, the reason of the
+// first form there was, and nothing changes.
+void TForm1::EditPaste(QObject*)
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    std::string why;
+    auto take = [&](const clipboard::TPasted& p) {
+        if (!p.why.empty()) {
+            if (why.empty()) why = p.why;
+            return false;
+        }
+        std::copy(std::begin(p.wave), std::end(p.wave), FWave);
+        FModified = true;
+        DrawWave();
+        return true;
+    };
+    auto bytes = [](const QByteArray& b) { return reinterpret_cast<const std::uint8_t*>(b.constData()); };
+    if (data) {
+        if (data->hasFormat(clipboard::kVrfType)) {
+            const QByteArray b = data->data(clipboard::kVrfType);
+            if (take(clipboard::FromVrf(bytes(b), static_cast<std::size_t>(b.size())))) return;
+        }
+        for (const char* type : clipboard::kWaveTypes)
+            if (data->hasFormat(type)) {
+                const QByteArray b = data->data(type);
+                if (take(clipboard::FromAudio(bytes(b), static_cast<std::size_t>(b.size())))) return;
+            }
+        if (data->hasText() && take(clipboard::FromText(data->text().toStdString()))) return;
+    }
+    Application->MessageBox(QString::fromStdString(why.empty() ? "クリップボードに波形データがありません" : why), "");
 }

@@ -116,6 +116,8 @@ public:
     void ChooseExportFolder(QObject* Sender);    // File > Export folder…
     void ShowKeys(QObject* Sender);              // Help > Keys and mouse…
     void ShowAbout(QObject* Sender);
+    void EditCopy(QObject* Sender);   // Edit > Copy: the three forms at once
+    void EditPaste(QObject* Sender);  // Edit > Paste: the first usable form
     class TMenuBarOnDemand* MenuBar() const { return FMenuBar; }
 
     // The waveform as an instrument: a note on or off (MIDI numbers), at

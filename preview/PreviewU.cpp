@@ -28,4 +28,13 @@ void LoopPeriod(TSpline& spline, const std::int16_t* wave, std::int32_t volume, 
         period[n] = PreviewSample(static_cast<std::int16_t>(sound[n * kPreviewStride]), volume);
 }
 
+std::vector<std::uint8_t> ExportFile(TSpline& spline, const std::int16_t* wave)
+{
+    std::int32_t sound[kSoundValues];
+    InterpolateWave(spline, wave, sound);
+    TWriteWave writer;
+    for (int i = 0; i < kSoundValues; ++i) writer.SetSample(static_cast<std::int16_t>(i), static_cast<std::int16_t>(sound[i]));
+    return writer.ExportImage();
+}
+
 }  // namespace preview

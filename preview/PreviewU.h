@@ -4,6 +4,7 @@
 #include "dsp/SplineU.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace preview {
 
@@ -17,5 +18,8 @@ void InterpolateWave(TSpline& spline, const std::int16_t* wave, std::int32_t* so
 // One period of the preview's tone for `wave` at `volume`, exactly as the
 // preview image repeats it: kPreviewPeriod samples.
 void LoopPeriod(TSpline& spline, const std::int16_t* wave, std::int32_t volume, std::int16_t* period);
+
+// The export file's 2092 bytes for `wave`, as the preview writes them.
+std::vector<std::uint8_t> ExportFile(TSpline& spline, const std::int16_t* wave);
 
 }  // namespace preview

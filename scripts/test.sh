@@ -39,7 +39,14 @@ build-fuzz/fuzz/make_seed_corpus "$corpus"
 build-fuzz/fuzz/readwave_fuzz -max_total_time=60 -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
 
-echo "== the sound loop's hand-over under ThreadSanitizer"
+echo "== fuzzing the clipboard's text and audio for 30 s"
+mkdir -p build-fuzz/clipboard-corpus
+cp "$corpus"/* build-fuzz/clipboard-corpus/ 2>/dev/null || true
+printf '1 2 3' > build-fuzz/clipboard-corpus/text
+build-fuzz/fuzz/clipboard_fuzz -max_total_time=30 -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 build-fuzz/clipboard-corpus 2>&1 | tail -n 12
+
+echo "== the sound loop's hand-over and the instrument's threads under ThreadSanitizer"
 ctest --test-dir build-tsan --output-on-failure
 
 echo "== the portable extended arithmetic: no x87 in it, its tests, the native build's very digests"

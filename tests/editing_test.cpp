@@ -7,9 +7,13 @@
 #include "app/EditorArgsU.h"
 #include "app/MenuBarU.h"
 #include "instrument/MidiInputU.h"
+#include "preview/PreviewU.h"
+#include "wave/ClipboardU.h"
 #include "wave/VrfFileU.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -607,6 +611,53 @@ TEST_F(Editing, MidiNotesPlayInTheWindow)
     ASSERT_TRUE(Eventually([&] { return form->Instrument()->Sounding() == 1; }));
     out.sendMessage(&off);
     ASSERT_TRUE(Eventually([&] { return form->Instrument()->Sounding() == 0; }));
+}
+
+// Copy puts three forms on the clipboard; paste takes the first usable one
+// as one undo step, or names the reason and changes nothing.
+TEST_F(Editing, CopyAndPaste)
+{
+    for (int k = 0; k < 256; ++k) wave()[k] = static_cast<std::int16_t>((k * 37) % 256 - 128);
+    std::vector<std::int16_t> drawn(wave(), wave() + 256);
+    Key(Qt::Key_C);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text().toStdString(), clipboard::Text(drawn.data()));
+    TSpline spline;
+    const auto wav = preview::ExportFile(spline, drawn.data());
+    EXPECT_EQ(data->data("audio/wav"), QByteArray(reinterpret_cast<const char*>(wav.data()), 2092));
+    const auto vrf = vrf::Encode(drawn.data());
+    EXPECT_EQ(data->data("application/x-morlix-vrf"), QByteArray(reinterpret_cast<const char*>(vrf.data()), 256));
+
+    script.ui->answers = {mrNo};
+    Key(Qt::Key_N);
+    EXPECT_EQ(wave()[1], 0);
+    Key(Qt::Key_V);
+    EXPECT_EQ(std::vector<std::int16_t>(wave(), wave() + 256), drawn) << "the VRF form, as is";
+    EXPECT_TRUE(modified());
+    Undo();
+    EXPECT_EQ(wave()[1], 0);
+
+    // Only text: 256 numbers as they are.
+    QGuiApplication::clipboard()->setText(QString("0x10 ").repeated(256));
+    Key(Qt::Key_V);
+    EXPECT_EQ(wave()[200], 16);
+
+    // A VRF form of the wrong size gives way to the text beside it.
+    auto* both = new QMimeData;
+    both->setData("application/x-morlix-vrf", QByteArray(10, 'x'));
+    both->setText("1 2 3");
+    QGuiApplication::clipboard()->setMimeData(both);
+    Key(Qt::Key_V);
+    EXPECT_NE(wave()[200], 16);
+
+    // Nothing usable: the first form's reason, and nothing changes.
+    const std::vector<std::int16_t> before(wave(), wave() + 256);
+    script.ui->shown.clear();
+    QGuiApplication::clipboard()->setText("hello");
+    Key(Qt::Key_V);
+    EXPECT_EQ(script.ui->shown, QStringList({"box:「hello」は -128 から 127 までの整数ではありません"}));
+    EXPECT_EQ(std::vector<std::int16_t>(wave(), wave() + 256), before);
 }
 
 TEST(EditorArgs, Table)

@@ -72,14 +72,19 @@ bool TReadWave::LoadFromFile(const std::string& FileName)
     TDoubleArray samples = AllocateDoubles(count);  // every slot is read into
     ReadSamples(file, samples.get(), count);
 
+    ResampleChunk(samples.get(), count, FResampled);
+    return true;
+}
+
+void ResampleChunk(const double* samples, std::uint32_t count, std::int32_t* out256)
+{
     TSpline spline;
-    spline.SetPoints(samples.get(), static_cast<std::int32_t>(count - 1));
+    spline.SetPoints(samples, static_cast<std::int32_t>(count - 1));
     for (int i = 0; i < 256; ++i) {
         const double x = static_cast<double>((TExtended(static_cast<double>(count)) / TExtended(256)) * TExtended(i));
         const double v = std::clamp(spline.Interpolate(x), -32768.0, 32767.0);
-        FResampled[i] = static_cast<std::int32_t>(v);  // toward zero
+        out256[i] = static_cast<std::int32_t>(v);  // toward zero
     }
-    return true;
 }
 
 void TReadWave::GetWave(std::int32_t* Dest) const { std::copy(std::begin(FResampled), std::end(FResampled), Dest); }

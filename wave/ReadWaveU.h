@@ -13,6 +13,11 @@
 // limited to -128..127.
 std::int16_t SampleFromResampled(std::int32_t value);
 
+// A chunk of `count` (3 or more) samples taken as one period and resampled
+// to 256 points by a cubic spline, as the import does: each within
+// -32768..32767, toward zero. Allocates `count` doubles.
+void ResampleChunk(const double* samples, std::uint32_t count, std::int32_t* out256);
+
 class TReadWave {
 public:
     // How a refusal reaches the user: the window passes its message box.

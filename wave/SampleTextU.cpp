@@ -45,9 +45,9 @@ bool SampleValue(const std::string& token, int& value)
 
 }  // namespace
 
-std::string Parse(const std::string& text, std::int16_t* wave)
+std::string ParseValues(const std::string& text, std::vector<std::int16_t>& values)
 {
-    std::vector<std::int16_t> values;
+    values.clear();
     for (std::size_t i = 0; i < text.size();) {
         if (IsSeparator(text[i])) {
             ++i;
@@ -55,12 +55,19 @@ std::string Parse(const std::string& text, std::int16_t* wave)
         }
         std::size_t end = i;
         while (end < text.size() && !IsSeparator(text[end])) ++end;
-        const std::string token = text.substr(i, end - i);
+        const std::string token = text.substr(i, std::min<std::size_t>(end - i, 40));
         int v = 0;
-        if (!SampleValue(token, v)) return "「" + token + "」は -128 から 127 までの整数ではありません";
+        if (!SampleValue(text.substr(i, end - i), v)) return "「" + token + "」は -128 から 127 までの整数ではありません";
         values.push_back(static_cast<std::int16_t>(v));
         i = end;
     }
+    return {};
+}
+
+std::string Parse(const std::string& text, std::int16_t* wave)
+{
+    std::vector<std::int16_t> values;
+    if (std::string why = ParseValues(text, values); !why.empty()) return why;
     if (values.size() != 256)
         return "値が " + std::to_string(values.size()) + " 個あります。256 個を指定してください";
     std::copy(values.begin(), values.end(), wave);

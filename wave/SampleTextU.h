@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sampletext {
 
@@ -16,5 +17,9 @@ std::string Format(const std::int16_t* wave);
 // left alone and the result says, in Japanese, the first bad token or the
 // count.
 std::string Parse(const std::string& text, std::int16_t* wave);
+
+// The numbers alone, any count: empty result and `values` filled, or the
+// first bad token named.
+std::string ParseValues(const std::string& text, std::vector<std::int16_t>& values);
 
 }  // namespace sampletext
