@@ -14,6 +14,7 @@ const char* const kKeys =
     "  Ctrl+Left, Ctrl+Right   shift the waveform one sample left or right\n"
     "  Ctrl+Z  undo            Ctrl+Y, Ctrl+Shift+Z  redo\n"
     "  L       start or stop the loop audition\n"
+    "  Ctrl+C  copy            Ctrl+V  paste\n"
     "  Ctrl+Q  quit            Ctrl+M  show or hide the menu bar\n"
     "  F10, Alt  open the menu bar's first menu      Esc  close it\n"
     "  Z S X D C V G B H N J M, Q 2 W 3 E R 5 T 6 Y 7 U, I 9 O 0 P  play notes (Z = C4)\n"

@@ -12,6 +12,8 @@
 #include "platform/SoundService.h"
 #include "wave/ReadWaveU.h"
 #include "wave/ClipboardU.h"
+#include "wave/SynthExportU.h"
+#include "platform/Files.h"
 #include "wave/CycleExtractU.h"
 #include "wave/FileKindU.h"
 #include "wave/SampleTextU.h"
@@ -31,6 +33,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "glyphs/glyph0_new.xpm"
@@ -199,6 +202,7 @@ void TForm1::InstallCommands()
     add(file, "WAVEファイルの取り込み(&I)...", clickOf(ToolButton1), {QKeySequence(Qt::CTRL | Qt::Key_I)});
     add(file, "録音から１周期を切り出す(&E)...", command([this] { ExtractFromRecording(this); }));
     add(file, "書き出し先フォルダ(&D)...", guarded(&TForm1::ChooseExportFolder));
+    add(file, "他のシンセサイザー用に書き出す(&T)...", guarded(&TForm1::ExportForSynth));
     file->addSeparator();
     add(file, "終了(&X)", [this] { close(); }, {QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
@@ -820,6 +824,7 @@ void TForm1::ShowKeys(QObject*)
         "  Ctrl+← / Ctrl+→\t左へ / 右へシフト\n"
         "  Ctrl+Z\t元に戻す\n"
         "  Ctrl+Y, Ctrl+Shift+Z\tやり直し\n"
+        "  Ctrl+C / Ctrl+V\tコピー / 貼り付け\n"
         "  Ctrl+Q\t終了\n"
         "  Ctrl+M\tメニューバーの表示と非表示\n"
         "  F10, Alt\tメニューを開く\n"
@@ -876,4 +881,25 @@ void TForm1::EditPaste(QObject*)
         if (data->hasText() && take(clipboard::FromText(data->text().toStdString()))) return;
     }
     Application->MessageBox(QString::fromStdString(why.empty() ? "クリップボードに波形データがありません" : why), "");
+}
+
+// ---- other synthesizers ----
+
+// The format chosen is kept for the rest of the run; the file is written
+// whole or not at all.
+void TForm1::ExportForSynth(QObject*)
+{
+    if (!Application->UI().ChooseExportFormat(FSynthFormat)) return;
+    FSynthDialog.Filter = "WAVEファイル|*.wav";
+    FSynthDialog.DefaultExt = "wav";
+    FSynthDialog.Title = "他のシンセサイザー用に書き出す -MORLIX-";
+    if (!FSynthDialog.Execute()) return;
+    synth_export::TOptions o;
+    o.length = std::clamp(FSynthFormat.length, 2, 65536);
+    o.bits = std::array{synth_export::TBits::U8, synth_export::TBits::S16, synth_export::TBits::S24,
+                        synth_export::TBits::F32}[static_cast<std::size_t>(std::clamp(FSynthFormat.bits, 0, 3))];
+    o.rate = std::clamp(FSynthFormat.rate, 1, 384000);
+    o.cycleMarker = FSynthFormat.marker;
+    const auto bytes = synth_export::WaveFile(FWave, o);
+    WriteFileAtomically(FSynthDialog.FileName.toStdString(), bytes.data(), bytes.size());
 }

@@ -116,6 +116,7 @@ public:
     void ChooseExportFolder(QObject* Sender);    // File > Export folder…
     void ShowKeys(QObject* Sender);              // Help > Keys and mouse…
     void ShowAbout(QObject* Sender);
+    void ExportForSynth(QObject* Sender);  // File > Export for another synthesizer…
     void EditCopy(QObject* Sender);   // Edit > Copy: the three forms at once
     void EditPaste(QObject* Sender);  // Edit > Paste: the first usable form
     class TMenuBarOnDemand* MenuBar() const { return FMenuBar; }
@@ -177,6 +178,8 @@ private:
     std::optional<std::pair<int, int>> FPenPoint;  // the last sample the pen set, and its value
     TMenuBarOnDemand* FMenuBar = nullptr;
     TOpenDialog FRecordingDialog;
+    TSaveDialog FSynthDialog;
+    TUserInterface::TExportFormat FSynthFormat;  // kept for the session
     std::unique_ptr<TInstrument> FInstrument;
     std::int16_t FInstrumentWave[256] = {};  // what the tables were made of
     std::int32_t FInstrumentVolume = -1;

@@ -28,11 +28,13 @@ double Seconds(const std::chrono::steady_clock::time_point& t0)
 }
 
 // morlix-cli export INPUTS -d OUT --quiet, started directly (no shell).
-int Run(const std::vector<std::string>& inputs, const fs::path& out)
+int Run(const std::vector<std::string>& inputs, const fs::path& out, bool wavetable)
 {
     std::vector<std::string> args = {MORLIX_CLI, "export"};
     args.insert(args.end(), inputs.begin(), inputs.end());
     args.insert(args.end(), {"-d", out.string(), "--quiet"});
+    // Frames for wavetable synthesizers: 2048 24-bit samples with the marker.
+    if (wavetable) args.insert(args.end(), {"--length", "2048", "--bits", "24", "--cycle-marker"});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -59,7 +61,8 @@ void Export2000_AgainstPlainWrites(benchmark::State& state)
         std::ofstream(in, std::ios::binary).write(bytes.data(), 256);
         inputs.push_back(in.string());
     }
-    const std::vector<char> payload(kExportBytes, 'x');
+    const bool wavetable = state.range(0) == 1;
+    std::vector<char> payload(kExportBytes, 'x');
     double plain = 0, batch = 0, oneByOne = 0;
     int round = 0;
     for (auto _ : state) {
@@ -71,6 +74,12 @@ void Export2000_AgainstPlainWrites(benchmark::State& state)
         fs::create_directories(singleDir);
 
         auto t0 = std::chrono::steady_clock::now();
+        if (Run(inputs, outDir, wavetable) != 0) state.SkipWithError("morlix-cli export failed");
+        const double b = Seconds(t0);
+        // The same bytes, written plainly: no temporary file, no sync.
+        payload.assign(static_cast<std::size_t>(fs::file_size(outDir / "w0.wav")), 'x');
+
+        t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < kFiles; ++i) {
             const std::string name = (plainDir / ("w" + std::to_string(i) + ".wav")).string();
             const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -79,10 +88,6 @@ void Export2000_AgainstPlainWrites(benchmark::State& state)
             ::close(fd);
         }
         const double p = Seconds(t0);
-
-        t0 = std::chrono::steady_clock::now();
-        if (Run(inputs, outDir) != 0) state.SkipWithError("morlix-cli export failed");
-        const double b = Seconds(t0);
 
         t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < kFiles; ++i)
@@ -101,7 +106,8 @@ void Export2000_AgainstPlainWrites(benchmark::State& state)
     state.counters["synced_each_ms"] = oneByOne / n * 1000;
     fs::remove_all(root);
 }
-BENCHMARK(Export2000_AgainstPlainWrites)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// 0: VORN's files; 1: 2048-sample 24-bit frames with the marker (goal: ratio at most 5).
+BENCHMARK(Export2000_AgainstPlainWrites)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

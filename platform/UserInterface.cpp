@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QSpinBox>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -170,5 +174,36 @@ bool TQtUserInterface::ChooseFolder(const QString& title, QString& folder)
     fd.setOption(QFileDialog::ShowDirsOnly);
     if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
     folder = fd.selectedFiles().first();
+    return true;
+}
+
+bool TQtUserInterface::ChooseExportFormat(TExportFormat& format)
+{
+    QDialog dialog(DialogParent());
+    dialog.setWindowTitle("他のシンセサイザー用に書き出す -MORLIX-");
+    auto* length = new QSpinBox(&dialog);
+    length->setRange(2, 65536);
+    length->setValue(format.length);
+    auto* bits = new QComboBox(&dialog);
+    bits->addItems({"8 ビット", "16 ビット", "24 ビット", "32 ビット浮動小数点"});
+    bits->setCurrentIndex(format.bits);
+    auto* rate = new QSpinBox(&dialog);
+    rate->setRange(1, 384000);
+    rate->setValue(format.rate);
+    auto* marker = new QCheckBox("ウェーブテーブルのフレーム長 (clm) を付ける", &dialog);
+    marker->setChecked(format.marker);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+    buttons->addButton("キャンセル", QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* form = new QFormLayout(&dialog);
+    form->addRow("サンプル数", length);
+    form->addRow("形式", bits);
+    form->addRow("サンプリング周波数 (Hz)", rate);
+    form->addRow(marker);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    format = {length->value(), bits->currentIndex(), rate->value(), marker->isChecked()};
     return true;
 }

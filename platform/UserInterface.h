@@ -44,6 +44,17 @@ public:
     virtual bool EditText(const QString& title, QString& text) = 0;
     // A folder to choose, starting from `folder`; true with the choice in it.
     virtual bool ChooseFolder(const QString& title, QString& folder) = 0;
+    // A file for another synthesizer: its length in samples (2 .. 65536), its
+    // samples' form (0: 8 bits, 1: 16, 2: 24, 3: 32-bit float), the header's
+    // rate (1 .. 384000) and the frame marker; starting from the values
+    // given, true with the choice in them.
+    struct TExportFormat {
+        int length = 2048;
+        int bits = 3;
+        int rate = 44100;
+        bool marker = true;
+    };
+    virtual bool ChooseExportFormat(TExportFormat& format) = 0;
 };
 
 // The real thing, on Qt's message boxes and file dialogs.
@@ -55,4 +66,5 @@ public:
     void ShowException(const QString& message) override;
     bool EditText(const QString& title, QString& text) override;
     bool ChooseFolder(const QString& title, QString& folder) override;
+    bool ChooseExportFormat(TExportFormat& format) override;
 };

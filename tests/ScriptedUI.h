@@ -20,6 +20,7 @@ public:
     QStringList offered;                        // the name each file dialog started from
     std::deque<std::optional<QString>> texts;   // for EditText and ChooseFolder: the answer, or cancel
     QStringList edited;                         // the text each EditText and ChooseFolder started from
+    std::deque<std::optional<TExportFormat>> formats;  // for ChooseExportFormat: the answer, or cancel
 
     void MessageBox(const QString& text, const QString& caption) override
     {
@@ -48,6 +49,14 @@ public:
     void ShowException(const QString& message) override { shown << "error:" + message; }
     bool EditText(const QString& title, QString& text) override { return Answer("edit:" + title, text); }
     bool ChooseFolder(const QString& title, QString& folder) override { return Answer("folder:" + title, folder); }
+    bool ChooseExportFormat(TExportFormat& format) override
+    {
+        shown << "format:";
+        const bool ok = !formats.empty() && formats.front();
+        if (ok) format = *formats.front();
+        if (!formats.empty()) formats.pop_front();
+        return ok;
+    }
 
 private:
     bool Answer(const QString& what, QString& text)

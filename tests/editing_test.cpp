@@ -9,6 +9,7 @@
 #include "instrument/MidiInputU.h"
 #include "preview/PreviewU.h"
 #include "wave/ClipboardU.h"
+#include "wave/SynthExportU.h"
 #include "wave/VrfFileU.h"
 
 #include <QApplication>
@@ -422,7 +423,7 @@ TEST_F(Editing, MenuBarShowsOnlyOnDemandAndKeepsTheDesignedArea)
     const std::pair<const char*, const char*> keyed[] = {
         {"新規", "Ctrl+N"}, {"開く", "Ctrl+O"}, {"保存", "Ctrl+S"}, {"WAVE", "Ctrl+I"}, {"終了", "Ctrl+Q"},
         {"元に戻す", "Ctrl+Z"}, {"やり直し", "Ctrl+Y"}, {"左へ", "Ctrl+Left"}, {"右へ", "Ctrl+Right"},
-        {"視聴", "Space"}, {"ループ", "L"}};
+        {"視聴", "Space"}, {"ループ", "L"}, {"コピー", "Ctrl+C"}, {"貼り付け", "Ctrl+V"}, {"１オクターブ上(&U)", "Ctrl+Up"}};
     for (auto [item, key] : keyed) {
         QAction* a = MenuItem(*form, QString::fromUtf8(item));
         ASSERT_NE(a, nullptr) << item;
@@ -658,6 +659,24 @@ TEST_F(Editing, CopyAndPaste)
     Key(Qt::Key_V);
     EXPECT_EQ(script.ui->shown, QStringList({"box:「hello」は -128 から 127 までの整数ではありません"}));
     EXPECT_EQ(std::vector<std::int16_t>(wave(), wave() + 256), before);
+}
+
+// File > Export for another synthesizer…: the format asked (kept for the
+// run), the file named, the very bytes morlix-cli writes for the options.
+TEST_F(Editing, ExportForAnotherSynthesizer)
+{
+    for (int k = 0; k < 256; ++k) wave()[k] = static_cast<std::int16_t>(k % 32 * 4 - 64);
+    script.ui->formats = {TUserInterface::TExportFormat {64, 0, 22050, false}, std::nullopt};
+    script.ui->files = {QString::fromStdString(dir("tracker.wav"))};
+    MenuItem(*form, "他のシンセサイザー用")->trigger();
+    synth_export::TOptions o;
+    o.length = 64;
+    o.bits = synth_export::TBits::U8;
+    o.rate = 22050;
+    EXPECT_EQ(ReadAll(dir.path / "tracker.wav"), synth_export::WaveFile(wave(), o));
+    MenuItem(*form, "他のシンセサイザー用")->trigger();  // cancelled: nothing written, nothing asked after
+    EXPECT_EQ(script.ui->shown.filter("save:").size(), 1);
+    EXPECT_FALSE(modified()) << "the waveform is not touched";
 }
 
 TEST(EditorArgs, Table)
