@@ -25,6 +25,12 @@ struct TPlans {
             if (n == length) return plan;
         return nullptr;
     }
+    // At the program's end, after every instrument has gone.
+    ~TPlans()
+    {
+        if (forward) fftw_destroy_plan(forward);
+        for (const auto& [n, plan] : inverse) fftw_destroy_plan(plan);
+    }
 };
 const TPlans& Plans()
 {

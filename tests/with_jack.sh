@@ -7,5 +7,5 @@ export JACK_DEFAULT_SERVER=$name JACK_NO_AUDIO_RESERVATION=1
 jackd --no-realtime -n "$name" -d dummy -r 44100 -p 256 >/dev/null 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
-jack_wait -s "$name" -w -t 10 >/dev/null
+jack_wait -s "$name" -w -t 10 >/dev/null 2>&1
 "$@"
