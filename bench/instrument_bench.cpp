@@ -6,6 +6,8 @@
 #include "platform/SoundService.h"
 #include "preview/PreviewU.h"
 
+#include "DiskAudioMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -125,12 +127,4 @@ BENCHMARK(SixteenVoices_OneSecond)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    setenv("SDL_AUDIODRIVER", "disk", 0);
-    setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunWithDiskAudio(argc, argv); }

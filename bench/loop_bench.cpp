@@ -4,6 +4,8 @@
 #include "platform/SoundService.h"
 #include "wave/writewaveU.h"
 
+#include "DiskAudioMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -71,12 +73,4 @@ BENCHMARK(Loop_ChangeToDevice)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    setenv("SDL_AUDIODRIVER", "disk", 0);
-    setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunWithDiskAudio(argc, argv); }

@@ -146,6 +146,19 @@ void TQtUserInterface::ShowException(const QString& message)
     box.exec();
 }
 
+namespace {
+// OK and キャンセル, wired to accept and reject the dialog.
+QDialogButtonBox* OkAndCancel(QDialog& dialog)
+{
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+    buttons->addButton("キャンセル", QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
+}
+}  // namespace
+
 bool TQtUserInterface::EditText(const QString& title, QString& text)
 {
     QDialog dialog(DialogParent());
@@ -154,11 +167,7 @@ bool TQtUserInterface::EditText(const QString& title, QString& text)
     edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit->setMinimumSize(edit->fontMetrics().horizontalAdvance(QString(16 * 5 + 2, '0')), 18 * edit->fontMetrics().height());
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    buttons->addButton("キャンセル", QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QDialogButtonBox* buttons = OkAndCancel(dialog);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(edit);
     layout->addWidget(buttons);
@@ -192,11 +201,7 @@ bool TQtUserInterface::ChooseExportFormat(TExportFormat& format)
     rate->setValue(format.rate);
     auto* marker = new QCheckBox("ウェーブテーブルのフレーム長 (clm) を付ける", &dialog);
     marker->setChecked(format.marker);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    buttons->addButton("キャンセル", QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QDialogButtonBox* buttons = OkAndCancel(dialog);
     auto* form = new QFormLayout(&dialog);
     form->addRow("サンプル数", length);
     form->addRow("形式", bits);
