@@ -20,6 +20,7 @@ const char* const kKeys =
     "  Z S X D C V G B H N J M, Q 2 W 3 E R 5 T 6 Y 7 U, I 9 O 0 P  play notes (Z = C4)\n"
     "  Ctrl+Up, Ctrl+Down  the notes an octave up or down\n"
     "Mouse: left draws, right sets zero; with Shift, a straight line from the last point drawn.\n"
+    "On the harmonics strip: left sets a harmonic to the row's height, right removes it.\n"
     "MIDI: notes reach the input port MORLIX (ALSA sequencer, or JACK while a server runs).\n"
     "\n"
     "The preview writes InportThis.wav into the folder of --export-dir; without it,\n"

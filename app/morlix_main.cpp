@@ -4,6 +4,7 @@
 #include "PianoKeysU.h"
 #include "instrument/KeyboardLayoutU.h"
 #include "instrument/MidiInputU.h"
+#include "preview/HarmonicDrawU.h"
 #include "preview/PreviewU.h"
 #include "preview/SpectrumViewU.h"
 #include "preview/WaveViewU.h"
@@ -156,6 +157,18 @@ TForm1::TForm1() : TForm(536, 452)
     Image1->OnMouseUp = [this](TMouseButton b, TShiftState s, int x, int y) {
         Application->Guard([&] { Image1MouseUp(Image1, b, s, x, y); });
         RecordStep();  // a stroke is one step, from press to release
+    };
+    // The strip takes a press only for drawing harmonics; a stroke is one step.
+    Image2->OnMouseDown = [this](TMouseButton b, TShiftState s, int x, int y) {
+        RecordStep();
+        Application->Guard([&] { Image2MouseDown(Image2, b, s, x, y); });
+    };
+    Image2->OnMouseMove = [this](TShiftState s, int x, int y) {
+        Application->Guard([&] { Image2MouseMove(Image2, s, x, y); });
+    };
+    Image2->OnMouseUp = [this](TMouseButton, TShiftState, int, int) {
+        FStripDrawing = false;
+        RecordStep();
     };
     OnCloseQuery = [this](bool& canClose) { FormCloseQuery(this, canClose); };
     OnAcceptFile = [](const QString& name) { return KindOf(name) != TFileKind::Other; };
@@ -812,6 +825,9 @@ void TForm1::ShowKeys(QObject*)
         "  右ボタンでドラッグ\tサンプルを 0 にする\n"
         "  Shift + 左ボタン\t直前に描いた点から直線を引く\n"
         "  Shift + 右ボタン\t直前に描いた点から 0 の直線を引く\n"
+        "マウス（倍音表示）\n"
+        "  左ボタンでドラッグ\t倍音の強さを描く\n"
+        "  右ボタンでドラッグ\t倍音を消す\n"
         "\n"
         "キー\n"
         "  Ctrl+N / Ctrl+O / Ctrl+S\t新規 / 開く / 保存\n"
@@ -902,4 +918,43 @@ void TForm1::ExportForSynth(QObject*)
     o.cycleMarker = FSynthFormat.marker;
     const auto bytes = synth_export::WaveFile(FWave, o);
     WriteFileAtomically(FSynthDialog.FileName.toStdString(), bytes.data(), bytes.size());
+}
+
+// ---- drawing the harmonics ----
+
+void TForm1::Image2MouseDown(QObject*, TMouseButton Button, TShiftState, int X, int Y)
+{
+    if (Button != TMouseButton::mbLeft && Button != TMouseButton::mbRight) return;
+    FStripDrawing = true;
+    FStripRemoving = Button == TMouseButton::mbRight;
+    // First the bars of the waveform as it is, as a preview would draw them.
+    const auto heights = harmonic_draw::Heights(*FSpline, *FFFT, FWave);
+    spectrumview::DrawHeights(Image2->Canvas(), heights.data());
+    FStripBar = std::clamp(X / 8, 0, harmonic_draw::kBars - 1);
+    StripSet(FStripBar, FStripBar, Y);
+}
+
+void TForm1::Image2MouseMove(QObject*, TShiftState Shift, int X, int Y)
+{
+    if (!FStripDrawing || !(Shift & (ssLeft | ssRight))) return;
+    const int bar = std::clamp(X / 8, 0, harmonic_draw::kBars - 1);
+    StripSet(FStripBar, bar, Y);
+    FStripBar = bar;
+}
+
+// Every bar from one to the other, to the row's height (96 - Y, within
+// 0 .. 94) or removed.
+void TForm1::StripSet(int FromBar, int ToBar, int Y)
+{
+    const int height = std::clamp(96 - Y, 0, harmonic_draw::kTop);
+    std::map<int, std::optional<int>> asked;
+    for (int bar = std::min(FromBar, ToBar); bar <= std::max(FromBar, ToBar); ++bar)
+        asked[bar + 1] = FStripRemoving ? std::nullopt : std::optional<int>(height);
+    std::int16_t before[256];
+    std::copy(std::begin(FWave), std::end(FWave), before);
+    const auto result = harmonic_draw::Set(*FSpline, *FFFT, FWave, asked);
+    spectrumview::DrawHeights(Image2->Canvas(), result.heights.data());
+    if (std::equal(std::begin(FWave), std::end(FWave), before)) return;
+    FModified = true;
+    DrawWave();
 }

@@ -117,6 +117,11 @@ public:
     void ShowKeys(QObject* Sender);              // Help > Keys and mouse…
     void ShowAbout(QObject* Sender);
     void ExportForSynth(QObject* Sender);  // File > Export for another synthesizer…
+    // Drawing on the spectrum strip: the left button sets the harmonic under
+    // the pointer to the height of its row, the right removes it; a drag
+    // sets every bar it passes.
+    void Image2MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void Image2MouseMove(QObject* Sender, TShiftState Shift, int X, int Y);
     void EditCopy(QObject* Sender);   // Edit > Copy: the three forms at once
     void EditPaste(QObject* Sender);  // Edit > Paste: the first usable form
     class TMenuBarOnDemand* MenuBar() const { return FMenuBar; }
@@ -179,6 +184,10 @@ private:
     TMenuBarOnDemand* FMenuBar = nullptr;
     TOpenDialog FRecordingDialog;
     TSaveDialog FSynthDialog;
+    bool FStripDrawing = false;
+    bool FStripRemoving = false;
+    int FStripBar = 0;  // the bar the pointer was last over
+    void StripSet(int FromBar, int ToBar, int Y);
     TUserInterface::TExportFormat FSynthFormat;  // kept for the session
     std::unique_ptr<TInstrument> FInstrument;
     std::int16_t FInstrumentWave[256] = {};  // what the tables were made of

@@ -1,7 +1,8 @@
 // The window's hot paths: a full redraw of the wave view, one pen move from
 // the Qt event to the redrawn picture, a preview, and one undo from the key
 // to the redrawn picture, each effect from its menu command to the redrawn
-// picture; and what the undo history costs in memory.
+// picture, a pointer move on the spectrum strip; and what the undo history
+// costs in memory.
 #include "app/MenuBarU.h"
 #include "app/morlix_main.h"
 #include "tests/FormProbe.h"
@@ -139,6 +140,26 @@ void Effect_EndToEnd(benchmark::State& state)
     state.SetLabel(effects::NameOf(effect));
 }
 BENCHMARK(Effect_EndToEnd)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+// Drawing on the spectrum strip: one pointer move, from the Qt event to the
+// redrawn strip and view, over bars of a rich waveform (goal: under 2 ms).
+void StripMove_EndToEnd(benchmark::State& state)
+{
+    TForm1 form;
+    std::int16_t rich[256];
+    for (int i = 0; i < 256; ++i) rich[i] = static_cast<std::int16_t>((i * 37) % 120 - 60);
+    TForm1Probe::Set(form, rich);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(11, 40), QPointF(11, 40), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(form.Image2, &press);
+    int n = 0;
+    for (auto _ : state) {
+        const QPointF at(8 * (n % 64) + 3, 30 + n % 40);
+        ++n;
+        QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(form.Image2, &move);
+    }
+}
+BENCHMARK(StripMove_EndToEnd)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -21,4 +21,7 @@ void Analyse(TFFT& fft, const std::int32_t* sound);
 // bottom 95 - h: the canvas makes it stand on row 96.
 void Draw(TCanvas& canvas, TFFT& fft, const std::int32_t* sound, bool bars);
 
+// The strip with the given heights, drawn as Draw draws them.
+void DrawHeights(TCanvas& canvas, const int* heights);
+
 }  // namespace spectrumview

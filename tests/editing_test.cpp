@@ -7,6 +7,7 @@
 #include "app/EditorArgsU.h"
 #include "app/MenuBarU.h"
 #include "instrument/MidiInputU.h"
+#include "preview/HarmonicDrawU.h"
 #include "preview/PreviewU.h"
 #include "wave/ClipboardU.h"
 #include "wave/SynthExportU.h"
@@ -677,6 +678,36 @@ TEST_F(Editing, ExportForAnotherSynthesizer)
     MenuItem(*form, "他のシンセサイザー用")->trigger();  // cancelled: nothing written, nothing asked after
     EXPECT_EQ(script.ui->shown.filter("save:").size(), 1);
     EXPECT_FALSE(modified()) << "the waveform is not touched";
+}
+
+// Drawing on the strip: a press shows the waveform's own bars, then sets the
+// harmonic under the pointer to its row's height; a drag sets every bar it
+// passes; the right button removes; a stroke is one undo step.
+TEST_F(Editing, DrawingTheHarmonics)
+{
+    for (int k = 0; k < 256; ++k) wave()[k] = static_cast<std::int16_t>(std::lround(60 * std::sin(2 * M_PI * k / 256)));
+    TSpline spline;
+    auto fft = std::make_unique<TFFT>();
+    const auto steps = TForm1Probe::History(*form).UndoSteps();
+    auto bar = [](int harmonic) { return 8 * (harmonic - 1) + 3; };
+    QTest::mousePress(form->Image2, Qt::LeftButton, {}, QPoint(bar(2), 96 - 50));
+    QTest::mouseMove(form->Image2, QPoint(bar(4), 96 - 50));
+    QTest::mouseRelease(form->Image2, Qt::LeftButton, {}, QPoint(bar(4), 96 - 50));
+    const auto heights = harmonic_draw::Heights(spline, *fft, wave());
+    for (int h : {2, 3, 4}) EXPECT_LE(std::abs(heights[static_cast<std::size_t>(h - 1)] - 50), 1) << h;
+    EXPECT_EQ(TForm1Probe::History(*form).UndoSteps(), steps + 2) << "the sine set here, then the stroke";
+    EXPECT_TRUE(modified());
+    // The strip shows those heights, as a preview draws them.
+    const QImage strip = form->Image2->Picture();
+    EXPECT_EQ(strip.pixelColor(bar(3), 96 - heights[2]), QColor(Qt::red));
+    EXPECT_EQ(strip.pixelColor(bar(3), 96 - heights[2] - 2), QColor(Qt::white));
+
+    QTest::mousePress(form->Image2, Qt::RightButton, {}, QPoint(bar(3), 10));
+    QTest::mouseRelease(form->Image2, Qt::RightButton, {}, QPoint(bar(3), 10));
+    EXPECT_LT(harmonic_draw::Heights(spline, *fft, wave())[2], 0) << "removed";
+    Undo();
+    Undo();
+    EXPECT_EQ(wave()[64], 60) << "back to the sine";
 }
 
 TEST(EditorArgs, Table)

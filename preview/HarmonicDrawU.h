@@ -1,0 +1,36 @@
+// Shaping the waveform by its harmonics, as the spectrum strip shows them:
+// the heights a preview would draw, and a waveform whose preview shows the
+// heights asked for, with every other harmonic's magnitude and every phase
+// kept as far as 256 samples of 8 bits allow.
+#pragma once
+
+#include "dsp/SplineU.h"
+#include "dsp/fftU.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+
+namespace harmonic_draw {
+
+constexpr int kBars = 64;
+constexpr int kTop = 94;  // the highest bar a sound can have
+using THeights = std::array<int, kBars>;
+
+// The 64 bar heights of `wave`'s preview: spline, FFT and heights as the
+// preview computes them, without sound or export file.
+THeights Heights(TSpline& spline, TFFT& fft, const std::int16_t* wave);
+
+// Sets harmonic k (1 .. 64) to height h (0 .. 94), or removes it (no
+// height), for every entry of `asked`, and rounds the new period to the 256
+// samples that keep the asked heights closest. Where the samples would leave
+// -128 .. 127, the change goes only as far as they fit (`limited`): clipping
+// would move every other harmonic. Returns the heights it gives.
+struct TResult {
+    THeights heights {};
+    bool limited = false;
+};
+TResult Set(TSpline& spline, TFFT& fft, std::int16_t* wave, const std::map<int, std::optional<int>>& asked);
+
+}  // namespace harmonic_draw
