@@ -272,6 +272,11 @@ TEST_F(CliFixture, UsageErrorsAndOwnInputsAreRefused)
         {{"export", in.string(), "-o", (dir / "x.wav").string(), "--bits", "12"}, 2},
         {{"export", in.string(), "-o", (dir / "x.wav").string(), "--rate", "0"}, 2},
         {{"export", in.string(), "-o", (dir / "x.wav").string(), "--rate", "384001"}, 2},
+        {{"harmonics", "--from", in.string(), "2:40", "-o", (dir / "x.vrf").string()}, 2},
+        {{"harmonics", "--from", in.string(), "65:h40", "-o", (dir / "x.vrf").string()}, 2},
+        {{"harmonics", "--from", in.string(), "2:h95", "-o", (dir / "x.vrf").string()}, 2},
+        {{"harmonics", "--from", in.string(), "2:h40", "-o", in.string()}, 2},
+        {{"harmonics", "--from", (dir / "nothing.vrf").string(), "2:h40", "-o", (dir / "x.vrf").string()}, 1},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -329,6 +334,18 @@ TEST_F(CliFixture, GenerateAndHarmonicsWriteWaveforms)
     ASSERT_EQ(Cli({"harmonics", "1:1", "-o", (dir / "h.vrf").string()}, dir).status, 0);
     ASSERT_EQ(Cli({"generate", "sine", "-o", (dir / "s.vrf").string()}, dir).status, 0);
     EXPECT_EQ(ReadAll(dir / "h.vrf"), ReadAll(dir / "s.vrf"));
+
+    // --from: the strip's drawing on a file; its spectrum shows the height asked.
+    ASSERT_EQ(Cli({"harmonics", "--from", (dir / "t.vrf").string(), "2:h40", "-o", (dir / "t2.vrf").string()}, dir).status, 0);
+    const Result r = Cli({"spectrum", (dir / "t2.vrf").string(), "--csv"}, dir);
+    ASSERT_EQ(r.status, 0);
+    std::istringstream lines(r.out);
+    std::string line;
+    std::getline(lines, line);  // the heading
+    std::getline(lines, line);
+    std::getline(lines, line);  // harmonic 2
+    const int height = std::stoi(line.substr(line.rfind(',') + 1));
+    EXPECT_LE(std::abs(height - 40), 1) << line;
 }
 
 }  // namespace
