@@ -80,6 +80,15 @@ TResult Set(TSpline& spline, TFFT& fft, std::int16_t* wave, const std::map<int, 
     for (int n = 0; n < 256; ++n) w[n] = wave[n];
     const TSpectrum original = Dft(w);
     const auto before = Powers(spline, fft, wave);
+    // Already as asked: the waveform stays as it is, to the bit.
+    THeights current {};
+    for (int i = 0; i < kBars; ++i) current[static_cast<std::size_t>(i)] = spectrumview::BarHeight(before[static_cast<std::size_t>(i)]);
+    if (std::all_of(asked.begin(), asked.end(), [&](const auto& a) {
+            if (a.first < 1 || a.first > kBars) return true;
+            const int now = current[static_cast<std::size_t>(a.first - 1)];
+            return a.second ? now == std::clamp(*a.second, 0, kTop) : before[static_cast<std::size_t>(a.first - 1)] == 0;
+        }))
+        return {current, false};
     // Power in the preview per squared magnitude here: the spline's gain at
     // each harmonic, measured where there is something to measure, else the
     // gain of a perfect interpolation (a cosine of amplitude a, 128 a here,

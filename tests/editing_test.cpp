@@ -702,6 +702,13 @@ TEST_F(Editing, DrawingTheHarmonics)
     EXPECT_EQ(strip.pixelColor(bar(3), 96 - heights[2]), QColor(Qt::red));
     EXPECT_EQ(strip.pixelColor(bar(3), 96 - heights[2] - 2), QColor(Qt::white));
 
+    // A press at the height a bar already has changes nothing: no step.
+    const auto now = harmonic_draw::Heights(spline, *fft, wave());
+    const auto stepsNow = TForm1Probe::History(*form).UndoSteps();
+    QTest::mousePress(form->Image2, Qt::LeftButton, {}, QPoint(bar(1), 96 - now[0]));
+    QTest::mouseRelease(form->Image2, Qt::LeftButton, {}, QPoint(bar(1), 96 - now[0]));
+    EXPECT_EQ(TForm1Probe::History(*form).UndoSteps(), stepsNow);
+
     QTest::mousePress(form->Image2, Qt::RightButton, {}, QPoint(bar(3), 10));
     QTest::mouseRelease(form->Image2, Qt::RightButton, {}, QPoint(bar(3), 10));
     EXPECT_LT(harmonic_draw::Heights(spline, *fft, wave())[2], 0) << "removed";
