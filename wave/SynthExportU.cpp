@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -21,6 +22,29 @@ std::optional<TBits> BitsNamed(const std::string& name)
     return std::nullopt;
 }
 
+namespace {
+
+// Plans made once per length and kept: FFTW's planner is not reentrant and
+// slow beside the transforms, while executing a plan on arrays of one's own
+// is safe from any thread (planned unaligned, so any array will do).
+struct TPlans {
+    std::mutex lock;
+    fftw_plan forward = nullptr;
+    std::map<int, fftw_plan> inverse;
+    ~TPlans()
+    {
+        if (forward) fftw_destroy_plan(forward);
+        for (const auto& [n, plan] : inverse) fftw_destroy_plan(plan);
+    }
+};
+TPlans& Plans()
+{
+    static TPlans plans;
+    return plans;
+}
+
+}  // namespace
+
 std::vector<double> Resampled(const std::int16_t* wave, int length)
 {
     std::vector<double> out(static_cast<std::size_t>(length));
@@ -28,30 +52,29 @@ std::vector<double> Resampled(const std::int16_t* wave, int length)
         std::copy(wave, wave + 256, out.begin());
         return out;
     }
-    // FFTW's planner is not reentrant; plans for these sizes are cheap.
-    static std::mutex planner;
     std::vector<double> in(256);
     std::copy(wave, wave + 256, in.begin());
     std::vector<std::complex<double>> X(129), Y(static_cast<std::size_t>(length / 2 + 1));
+    auto* x = reinterpret_cast<fftw_complex*>(X.data());
+    auto* y = reinterpret_cast<fftw_complex*>(Y.data());
     fftw_plan forward, inverse;
     {
-        std::lock_guard<std::mutex> hold(planner);
-        forward = fftw_plan_dft_r2c_1d(256, in.data(), reinterpret_cast<fftw_complex*>(X.data()), FFTW_ESTIMATE);
-        inverse = fftw_plan_dft_c2r_1d(length, reinterpret_cast<fftw_complex*>(Y.data()), out.data(), FFTW_ESTIMATE);
+        TPlans& plans = Plans();
+        std::lock_guard<std::mutex> hold(plans.lock);
+        if (!plans.forward) plans.forward = fftw_plan_dft_r2c_1d(256, in.data(), x, FFTW_ESTIMATE | FFTW_UNALIGNED);
+        fftw_plan& p = plans.inverse[length];
+        if (!p) p = fftw_plan_dft_c2r_1d(length, y, out.data(), FFTW_ESTIMATE | FFTW_UNALIGNED);
+        forward = plans.forward;
+        inverse = p;
     }
-    fftw_execute(forward);
+    fftw_execute_dft_r2c(forward, in.data(), x);
     // Harmonic k at N points is bin k; the Nyquist term, when kept, as half
     // at +128 (the transform adds its mirror at -128).
     for (int k = 0; k <= 128 && k <= length / 2; ++k) {
         if (length < 256 && 2 * k >= length) break;
         Y[static_cast<std::size_t>(k)] = X[static_cast<std::size_t>(k)] / 256.0 * (k == 128 ? 0.5 : 1.0);
     }
-    fftw_execute(inverse);
-    {
-        std::lock_guard<std::mutex> hold(planner);
-        fftw_destroy_plan(forward);
-        fftw_destroy_plan(inverse);
-    }
+    fftw_execute_dft_c2r(inverse, y, out.data());
     return out;
 }
 
