@@ -188,9 +188,4 @@ int CommitBatch(TAtomicBatch& batch, int status)
 }
 
 // The export file of a waveform, as the preview writes it.
-std::vector<std::uint8_t> ExportImageOf(const std::vector<std::int16_t>& wave, TSpline& spline)
-{
-    return Preview(wave, spline)->writer.ExportImage();
-}
-
 }  // namespace cli

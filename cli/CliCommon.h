@@ -88,8 +88,6 @@ std::unique_ptr<Previewed> Preview(const std::vector<std::int16_t>& wave);
 // The same with a spline the caller keeps (one for each thread).
 std::unique_ptr<Previewed> Preview(const std::vector<std::int16_t>& wave, TSpline& spline);
 std::vector<std::uint8_t> PreviewImage(const std::vector<std::int16_t>& wave, int volume);
-// The export file of a waveform, as the preview writes it.
-std::vector<std::uint8_t> ExportImageOf(const std::vector<std::int16_t>& wave, TSpline& spline);
 
 // Runs one output step and reports its failure; false when it failed.
 template <typename F>

@@ -1,5 +1,6 @@
 #include "CliCommon.h"
 
+#include "preview/PreviewU.h"
 #include "wave/SynthExportU.h"
 
 #include <string>
@@ -39,7 +40,8 @@ int Run(const Args& a)
         const auto wave = LoadVrf(a.inputs[i], &said[i]);
         if (!wave) return;
         try {
-            const auto image = format ? synth_export::WaveFile(wave->data(), *format) : ExportImageOf(*wave, spline);
+            const auto image = format ? synth_export::WaveFile(wave->data(), *format)
+                                       : preview::ExportFile(spline, wave->data());
             batch.Add(outs[i].string(), image.data(), image.size());
         } catch (const std::exception& e) {
             said[i] = outs[i].string() + ": " + Describe(e);
