@@ -1,6 +1,7 @@
 // Files for other synthesizers, read back with libsndfile: the header, every
 // sample against the resampling's definition, the clm chunk, and the same
 // bytes for the same waveform.
+#include "wave/SndfileMemoryU.h"
 #include "wave/SynthExportU.h"
 
 #include <gtest/gtest.h>
@@ -23,28 +24,10 @@ struct TReadBack {
     std::string clm;            // the chunk's text, or empty
 };
 
-TReadBack Read(std::vector<std::uint8_t> bytes)
+TReadBack Read(const std::vector<std::uint8_t>& bytes)
 {
-    struct TMemory {
-        std::vector<std::uint8_t>* bytes;
-        sf_count_t at = 0;
-    } m {&bytes};
-    SF_VIRTUAL_IO io {};
-    io.get_filelen = [](void* p) { return static_cast<sf_count_t>(static_cast<TMemory*>(p)->bytes->size()); };
-    io.seek = [](sf_count_t o, int whence, void* p) {
-        auto* m = static_cast<TMemory*>(p);
-        m->at = (whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->at : static_cast<sf_count_t>(m->bytes->size())) + o;
-        return m->at;
-    };
-    io.read = [](void* dst, sf_count_t n, void* p) {
-        auto* m = static_cast<TMemory*>(p);
-        n = std::min<sf_count_t>(n, static_cast<sf_count_t>(m->bytes->size()) - m->at);
-        std::memcpy(dst, m->bytes->data() + m->at, static_cast<std::size_t>(n));
-        m->at += n;
-        return n;
-    };
-    io.write = [](const void*, sf_count_t, void*) { return sf_count_t(0); };
-    io.tell = [](void* p) { return static_cast<TMemory*>(p)->at; };
+    TSndfileMemory m = TSndfileMemory::Reading(bytes.data(), bytes.size());
+    SF_VIRTUAL_IO io = TSndfileMemory::Io();
     TReadBack r;
     SNDFILE* f = sf_open_virtual(&io, SFM_READ, &r.info, &m);
     EXPECT_NE(f, nullptr) << sf_strerror(nullptr);

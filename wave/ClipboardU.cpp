@@ -2,11 +2,11 @@
 
 #include "ReadWaveU.h"
 #include "SampleTextU.h"
+#include "SndfileMemoryU.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace clipboard {
@@ -31,12 +31,6 @@ TPasted Resampled(const std::vector<double>& samples)
     return p;
 }
 
-// libsndfile reading from memory.
-struct TMemory {
-    const std::uint8_t* bytes;
-    sf_count_t size, at;
-};
-
 }  // namespace
 
 TPasted FromVrf(const std::uint8_t* bytes, std::size_t size)
@@ -57,24 +51,8 @@ TPasted FromAudio(const std::uint8_t* bytes, std::size_t size)
         failed.why = kTooLarge;
         return failed;
     }
-    TMemory m {bytes, static_cast<sf_count_t>(size), 0};
-    SF_VIRTUAL_IO io {};
-    io.get_filelen = [](void* p) { return static_cast<TMemory*>(p)->size; };
-    io.seek = [](sf_count_t offset, int whence, void* p) {
-        auto* m = static_cast<TMemory*>(p);
-        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->at : m->size;
-        m->at = std::clamp<sf_count_t>(base + offset, 0, m->size);
-        return m->at;
-    };
-    io.read = [](void* dst, sf_count_t count, void* p) {
-        auto* m = static_cast<TMemory*>(p);
-        const sf_count_t n = std::clamp<sf_count_t>(m->size - m->at, 0, count);
-        std::memcpy(dst, m->bytes + m->at, static_cast<std::size_t>(n));
-        m->at += n;
-        return n;
-    };
-    io.write = [](const void*, sf_count_t, void*) { return sf_count_t(0); };
-    io.tell = [](void* p) { return static_cast<TMemory*>(p)->at; };
+    TSndfileMemory m = TSndfileMemory::Reading(bytes, size);
+    SF_VIRTUAL_IO io = TSndfileMemory::Io();
     SF_INFO info {};
     SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &m);
     if (!file) {

@@ -1,5 +1,7 @@
 #include "SynthExportU.h"
 
+#include "SndfileMemoryU.h"
+
 #include <fftw3.h>
 #include <sndfile.h>
 
@@ -89,43 +91,6 @@ std::int32_t IntegerSample(double value, TBits bits)
     return 0;
 }
 
-namespace {
-
-// libsndfile writing into memory.
-struct TMemory {
-    std::vector<std::uint8_t> bytes;
-    sf_count_t at = 0;
-};
-SF_VIRTUAL_IO MemoryIo()
-{
-    SF_VIRTUAL_IO io {};
-    io.get_filelen = [](void* m) { return static_cast<sf_count_t>(static_cast<TMemory*>(m)->bytes.size()); };
-    io.seek = [](sf_count_t offset, int whence, void* p) {
-        auto* m = static_cast<TMemory*>(p);
-        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->at : static_cast<sf_count_t>(m->bytes.size());
-        m->at = std::max<sf_count_t>(0, base + offset);
-        return m->at;
-    };
-    io.read = [](void* dst, sf_count_t count, void* p) {
-        auto* m = static_cast<TMemory*>(p);
-        const sf_count_t n = std::clamp<sf_count_t>(static_cast<sf_count_t>(m->bytes.size()) - m->at, 0, count);
-        std::memcpy(dst, m->bytes.data() + m->at, static_cast<std::size_t>(n));
-        m->at += n;
-        return n;
-    };
-    io.write = [](const void* src, sf_count_t count, void* p) {
-        auto* m = static_cast<TMemory*>(p);
-        if (static_cast<sf_count_t>(m->bytes.size()) < m->at + count) m->bytes.resize(static_cast<std::size_t>(m->at + count));
-        std::memcpy(m->bytes.data() + m->at, src, static_cast<std::size_t>(count));
-        m->at += count;
-        return count;
-    };
-    io.tell = [](void* p) { return static_cast<TMemory*>(p)->at; };
-    return io;
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> WaveFile(const std::int16_t* wave, const TOptions& o)
 {
     const auto values = Resampled(wave, o.length);
@@ -135,8 +100,9 @@ std::vector<std::uint8_t> WaveFile(const std::int16_t* wave, const TOptions& o)
     const int subtype = o.bits == TBits::U8 ? SF_FORMAT_PCM_U8 : o.bits == TBits::S16 ? SF_FORMAT_PCM_16
                         : o.bits == TBits::S24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT;
     info.format = SF_FORMAT_WAV | subtype;
-    TMemory memory;
-    SF_VIRTUAL_IO io = MemoryIo();
+    std::vector<std::uint8_t> bytes;
+    TSndfileMemory memory = TSndfileMemory::Writing(bytes);
+    SF_VIRTUAL_IO io = TSndfileMemory::Io();
     SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
     if (!file) throw std::runtime_error(sf_strerror(nullptr));
     // A float file's PEAK chunk carries the time of writing: the same
@@ -170,7 +136,7 @@ std::vector<std::uint8_t> WaveFile(const std::int16_t* wave, const TOptions& o)
     }
     sf_close(file);
     if (written != static_cast<sf_count_t>(values.size())) throw std::runtime_error("the samples could not be written");
-    return memory.bytes;
+    return bytes;
 }
 
 }  // namespace synth_export
