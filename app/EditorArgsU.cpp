@@ -25,7 +25,14 @@ const char* const kKeys =
     "\n"
     "The preview writes InportThis.wav into the folder of --export-dir; without it,\n"
     "into the program's own folder when you may write there (a copy of your own),\n"
-    "otherwise into $XDG_DATA_HOME/morlix (by default ~/.local/share/morlix).\n";
+    "otherwise into $XDG_DATA_HOME/morlix (by default ~/.local/share/morlix).\n"
+    "\n"
+    "While the waveform has unsaved changes, a recovery copy of it (samples, name\n"
+    "and undo history) is kept in $XDG_STATE_HOME/morlix (by default\n"
+    "~/.local/state/morlix), one file per window; it goes when the waveform is\n"
+    "saved or the window is closed. After a crash, a kill or a power cut, the next\n"
+    "start offers to restore it. SIGTERM and SIGHUP end the editor without a\n"
+    "question and keep the copy.\n";
 
 std::string Absolute(const std::string& path)
 {
@@ -39,9 +46,13 @@ std::optional<int> ParseEditorArgs(int argc, const char* const* argv, TEditorArg
                                    std::ostream& err)
 {
     CLI::App app{"MORLIX: draws, previews and keeps one single-cycle waveform for the VORN synthesizer.", "morlix"};
-    std::string exportDir, fileName;
+    std::string exportDir, fileName, recover;
     app.add_option("--export-dir", exportDir, "write InportThis.wav into DIR (see below for where it goes without)")
         ->option_text("DIR");
+    app.add_option("--recover", recover,
+                   "restore the recovery copy COPY without asking (a window that restored one copy starts one\n"
+                   "window like this for each further copy the user wants back)")
+        ->option_text("COPY");
     app.add_option("FILE", fileName, "a waveform file (.vrf) to open, or a WAVE file (.wav) to import")
         ->option_text(" ");
     app.set_version_flag("--version", std::string("morlix ") + kEditorVersion);
@@ -53,10 +64,11 @@ std::optional<int> ParseEditorArgs(int argc, const char* const* argv, TEditorArg
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e, out, err);
     } catch (const CLI::ParseError& e) {
-        err << "morlix: " << e.what() << "\nusage: morlix [--export-dir DIR] [FILE]   (morlix --help tells more)\n";
+        err << "morlix: " << e.what() << "\nusage: morlix [--export-dir DIR] [--recover COPY] [FILE]   (morlix --help tells more)\n";
         return 2;
     }
     args.ExportDir = exportDir.empty() ? std::string() : Absolute(exportDir);
     args.FileName = fileName.empty() ? std::string() : Absolute(fileName);
+    args.Recover = recover.empty() ? std::string() : Absolute(recover);
     return std::nullopt;
 }

@@ -1,4 +1,4 @@
-// The editor's command line: morlix [--export-dir DIR] [FILE]. Read before
+// The editor's command line: morlix [--export-dir DIR] [--recover COPY] [FILE]. Read before
 // any window exists, so that --help and usage errors need no display.
 #pragma once
 
@@ -9,6 +9,7 @@
 struct TEditorArgs {
     std::string ExportDir;  // absolute; empty when not given
     std::string FileName;   // absolute; empty when not given
+    std::string Recover;    // a recovery copy to restore without asking; empty when not given
 };
 
 // Fills `args` and returns nothing when the editor is to start. Otherwise

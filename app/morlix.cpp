@@ -9,13 +9,46 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QPixmap>
+#include <QSocketNotifier>
 #include <QSessionManager>
 #include <QTimer>
 #include <QTranslator>
 
+#include <csignal>
 #include <iostream>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "glyphs/mainicon.xpm"
+
+namespace {
+int gEndSignals[2] = {-1, -1};
+
+// A signal handler may only write; the window reads it on its own thread.
+void EndSignal(int sig)
+{
+    const char c = static_cast<char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(gEndSignals[1], &c, 1);
+}
+
+// SIGTERM and SIGHUP (a logout, a shutdown) and SIGINT (Ctrl+C in a
+// terminal) end the editor at once, without the question: the copy keeps the
+// unsaved waveform, on disk, for the next start.
+void EndOnSignals(TForm1& form)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gEndSignals) != 0) return;
+    auto* notifier = new QSocketNotifier(gEndSignals[0], QSocketNotifier::Read, &form);
+    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
+        form.KeepForNextStart();
+        ::_exit(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = &EndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &action, nullptr);
+}
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -44,12 +77,20 @@ int main(int argc, char* argv[])
             manager.release();
             if (!canClose) manager.cancel();
         });
+        form.Recovery()->GuardAgainstCrashes();
+        EndOnSignals(form);
         form.CenterOnDesktop();
         form.show();
         form.StartMidi();
-        // The window first, then the file, so that every message has its window.
-        if (!args.FileName.empty())
-            QTimer::singleShot(0, &form, [&form, &args] { form.TakeFile(QString::fromStdString(args.FileName)); });
+        // The window first, then what a crash left, then the file, so that
+        // every message has its window and no restored work is replaced unasked.
+        QTimer::singleShot(0, &form, [&form, &args] {
+            if (!args.Recover.empty())
+                form.RecoverFrom(args.Recover);
+            else
+                form.RecoverCopies();
+            if (!args.FileName.empty()) form.TakeFile(QString::fromStdString(args.FileName));
+        });
         status = QApplication::exec();
         Form1 = nullptr;
     }

@@ -30,10 +30,14 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QPixmap>
+#include <QProcess>
+#include <QDateTime>
 #include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <array>
 #include <iterator>
 
@@ -176,6 +180,14 @@ TForm1::TForm1() : TForm(536, 452)
     FormCreate(this);
     InstallCommands();
     FHistory = std::make_unique<TWaveHistory>(FWave);
+    FRecoveryFolder = PerUserStateDir(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+    // Told on the copy's own thread; the window hears of it on its own.
+    FRecovery = std::make_unique<TRecoveryCopy>(FRecoveryFolder, FWave, [this](const std::string&) {
+        QMetaObject::invokeMethod(this, [this] { TellRecoveryOff(); }, Qt::QueuedConnection);
+    });
+    OnRecoverElsewhere = [](const std::string& path) {
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {"--recover", QString::fromStdString(path)});
+    };
 }
 
 // Every command of the window, with its keys and its place in the menu bar
@@ -287,6 +299,9 @@ void TForm1::FormCreate(QObject*)
 
 void TForm1::FormClose(QObject*)
 {
+    // A normal end, whatever the answer to the question: the copy goes.
+    if (FRecovery) FRecovery->Discard();
+    FRecovery.reset();
     StopLoop();
     FMidi.reset();  // its thread posts no more
     FMidiTarget.store(nullptr);
@@ -430,7 +445,7 @@ void TForm1::ButtonNewClick(QObject*)
     for (auto& s : FWave) s = 0;
     FPenPoint.reset();
     DrawWave();
-    FHistory->MarkClean(FWave);
+    MarkClean();
 }
 
 void TForm1::ButtonClick(QObject*)
@@ -452,17 +467,18 @@ void TForm1::OpenVrf(const QString& fileName)
     FPenPoint.reset();
     DrawWave();
     FModified = false;
-    FHistory->MarkClean(FWave);
+    MarkClean();
 }
 
 void TForm1::ToolButton7Click(QObject*)
 {
     if (!SaveDialog1.Execute()) return;
     SaveDialog1.FileName = QString::fromStdString(vrf::ForceExtension(SaveDialog1.FileName.toStdString()));
+    FRecovery->SetSaveName(SaveDialog1.FileName.toStdString());
     // Written whole or not at all; a failure leaves the flag set and is reported.
     vrf::Save(SaveDialog1.FileName.toStdString(), FWave);
     FModified = false;
-    FHistory->MarkClean(FWave);
+    MarkClean();
 }
 
 void TForm1::CheckFileSave()
@@ -548,7 +564,13 @@ void TForm1::ImportWave(const QString& fileName)
 
 void TForm1::RecordStep()
 {
-    if (FHistory) FHistory->Record(FWave);
+    if (FHistory && FHistory->Record(FWave)) FRecovery->Record(FWave);
+}
+
+void TForm1::MarkClean()
+{
+    FHistory->MarkClean(FWave);
+    FRecovery->MarkClean(FWave);
 }
 
 // Pen edits not yet closed are a step of their own; what the command changes
@@ -567,6 +589,7 @@ void TForm1::EditUndo(QObject*)
 {
     RecordStep();
     if (!FHistory->Undo(FWave)) return;
+    FRecovery->Undo();
     FModified = !FHistory->IsClean(FWave);
     DrawWave();
 }
@@ -575,6 +598,7 @@ void TForm1::EditRedo(QObject*)
 {
     RecordStep();
     if (!FHistory->Redo(FWave)) return;
+    FRecovery->Redo();
     FModified = !FHistory->IsClean(FWave);
     DrawWave();
 }
@@ -600,9 +624,11 @@ void TForm1::OpenFromOutside(const QString& FileName)
     }
 }
 
+// As a drop: at start nothing is unsaved unless a copy was restored, and
+// then a waveform file asks first.
 void TForm1::TakeFile(const QString& FileName)
 {
-    RunCommand([&] { OpenFromOutside(FileName); });
+    RunCommand([&] { DropFile(FileName); });
 }
 
 // A dropped waveform file replaces the waveform as Open does, so it asks
@@ -957,4 +983,100 @@ void TForm1::StripSet(int FromBar, int ToBar, int Y)
     if (std::equal(std::begin(FWave), std::end(FWave), before)) return;
     FModified = true;
     DrawWave();
+}
+
+// ---- the recovery copy ----
+
+void TForm1::TellRecoveryOff()
+{
+    if (FToldRecoveryOff) return;
+    FToldRecoveryOff = true;
+    StatusBar1->SetPanelText(2, "復元用のコピーを保存できません（復元は無効）");
+}
+
+void TForm1::Restore(const recovery::TState& state)
+{
+    std::copy(state.wave.begin(), state.wave.end(), FWave);
+    FHistory = std::make_unique<TWaveHistory>(state.history);
+    SaveDialog1.FileName = QString::fromStdString(state.saveName);
+    FModified = true;  // still unsaved
+    FPenPoint.reset();
+    DrawWave();
+    FRecovery->Replace(state);
+}
+
+void TForm1::TellSetAside(TOrphanCopy& copy, const std::string& why)
+{
+    const QString path = QString::fromStdString(copy.Path());
+    const std::string aside = copy.SetAside();
+    Application->MessageBox("復元用のファイル " + path + " は読み込めません（" + QString::fromStdString(why) + "）。\n" +
+                                (aside.empty() ? QString("名前を変えられなかったため、そのまま残しました。")
+                                               : QString::fromStdString(aside) + " に名前を変えて残しました。"),
+                            "");
+}
+
+namespace {
+QString RecoveryQuestion(const TOrphanCopy& copy, const recovery::TState& state)
+{
+    const QString when = QDateTime::fromMSecsSinceEpoch(copy.ModifiedNs() / 1'000'000).toString("yyyy/MM/dd HH:mm:ss");
+    const QString name = state.saveName.empty() ? QString("なし") : QString::fromStdString(state.saveName);
+    return "保存されていない波形データが残っています。\n最後の変更: " + when + "\n保存先の名前: " + name +
+           "\n\n復元しますか?（「いいえ」でこのデータを削除します）";
+}
+}  // namespace
+
+bool TForm1::RecoverCopies()
+{
+    bool restored = false;
+    for (TOrphanCopy& copy : recovery::FindOrphans(FRecoveryFolder)) {
+        const recovery::TDecoded content = copy.Read();
+        if (!content.state) {
+            TellSetAside(copy, content.why);
+            continue;
+        }
+        switch (Application->UI().AskYesNo(RecoveryQuestion(copy, *content.state), TMsgDlgType::mtConfirmation)) {
+        case mrNo:
+            copy.Remove();
+            break;
+        case mrYes:
+            if (restored) {
+                const std::string path = copy.Path();
+                copy.LetGo();
+                OnRecoverElsewhere(path);
+                break;
+            }
+            Restore(*content.state);
+            // Ours on disk before the old one goes: never no copy at all.
+            if (FRecovery->Flush(std::chrono::seconds(5))) copy.Remove();
+            restored = true;
+            break;
+        default:  // no answer: asked again at the next start
+            break;
+        }
+    }
+    return restored;
+}
+
+void TForm1::RecoverFrom(const std::string& path)
+{
+    std::optional<TOrphanCopy> copy = TOrphanCopy::Open(path);
+    if (!copy) {
+        Application->MessageBox("復元用のファイル " + QString::fromStdString(path) +
+                                    " は、ほかのMORLIXのウィンドウが使っているか、もうありません。",
+                                "");
+        return;
+    }
+    const recovery::TDecoded content = copy->Read();
+    if (!content.state) {
+        TellSetAside(*copy, content.why);
+        return;
+    }
+    Restore(*content.state);
+    if (FRecovery->Flush(std::chrono::seconds(5))) copy->Remove();
+}
+
+void TForm1::KeepForNextStart()
+{
+    RecordStep();
+    FRecovery->Flush(std::chrono::seconds(5));
 }

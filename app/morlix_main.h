@@ -5,6 +5,7 @@
 #include "dsp/SplineU.h"
 #include "dsp/fftU.h"
 #include "platform/ExportFolder.h"
+#include "platform/RecoveryCopyU.h"
 #include "instrument/InstrumentU.h"
 #include "preview/LoopAuditionU.h"
 #include "wave/WaveEffectsU.h"
@@ -137,6 +138,20 @@ public:
     void StartMidi();
     class TMidiInput* MidiInput() const { return FMidi.get(); }
 
+    // The recovery copy. At start, each copy no running window holds is
+    // offered, newest first: Yes restores it here (or, once one is restored,
+    // in a window of its own through OnRecoverElsewhere), No removes it.
+    // True when one was restored here.
+    bool RecoverCopies();
+    // Restores the copy at `path` without asking (the user said Yes in the
+    // window that started this one).
+    void RecoverFrom(const std::string& path);
+    std::function<void(const std::string& path)> OnRecoverElsewhere;
+    // Asked to end from outside (SIGTERM, SIGHUP): the stroke in progress
+    // goes into the copy, which is kept, on disk, for the next start.
+    void KeepForNextStart();
+    TRecoveryCopy* Recovery() const { return FRecovery.get(); }
+
 private:
     friend class TForm1Probe;  // tests read and set the document directly
 
@@ -166,6 +181,11 @@ private:
     void EnsureInstrument();
     void ShowNote(int Note);
     void FillMidiMenu();
+    // The history is clean: it and the copy hear so.
+    void MarkClean();
+    void Restore(const recovery::TState& state);
+    void TellSetAside(TOrphanCopy& copy, const std::string& why);
+    void TellRecoveryOff();
 
     std::unique_ptr<std::vector<std::uint8_t>> FSoundBuf;
     std::unique_ptr<TSpline> FSpline;
@@ -201,6 +221,9 @@ private:
     bool FShowingNote = false;
     QString FPanel2Before;
     int FSilentTicks = 0;
+    std::string FRecoveryFolder;
+    std::unique_ptr<TRecoveryCopy> FRecovery;
+    bool FToldRecoveryOff = false;
 };
 
 extern TForm1* Form1;

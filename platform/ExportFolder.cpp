@@ -50,6 +50,11 @@ std::string PerUserDataDir(const char* xdgDataHome, const char* home)
     return UserDir(xdgDataHome, home, ".local/share");
 }
 
+std::string PerUserStateDir(const char* xdgStateHome, const char* home)
+{
+    return UserDir(xdgStateHome, home, ".local/state");
+}
+
 std::string ChosenExportDir()
 {
     const std::string file = ConfigFile();

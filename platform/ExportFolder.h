@@ -16,6 +16,9 @@ struct TExportFolder {
 // other), else $HOME/.local/share/morlix/, with HOME from the user database
 // when the environment has none. Empty when no home is known.
 std::string PerUserDataDir(const char* xdgDataHome, const char* home);
+// The same for the user's state folder: $XDG_STATE_HOME/morlix/, by default
+// ~/.local/state/morlix/, where the window keeps its recovery copy.
+std::string PerUserStateDir(const char* xdgStateHome, const char* home);
 
 // Whether this user may create files in `dir` and replace `fileName` there
 // (a sticky folder keeps others' files); false for the folders that hold the

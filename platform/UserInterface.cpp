@@ -91,9 +91,10 @@ void TQtUserInterface::MessageBox(const QString& text, const QString& caption)
     box.exec();
 }
 
-TModalResult TQtUserInterface::AskYesNoCancel(const QString& text, TMsgDlgType type)
+namespace {
+TModalResult Ask(QWidget* parent, const QString& text, TMsgDlgType type, bool withCancel)
 {
-    QMessageBox box(DialogParent());
+    QMessageBox box(parent);
     box.setText(text);
     switch (type) {
     case TMsgDlgType::mtConfirmation: box.setWindowTitle("確認"); box.setIcon(QMessageBox::Question); break;
@@ -105,13 +106,24 @@ TModalResult TQtUserInterface::AskYesNoCancel(const QString& text, TMsgDlgType t
     // button layout; our own texts need no installed translation.
     QPushButton* yes = box.addButton("はい(&Y)", QMessageBox::ActionRole);
     QPushButton* no = box.addButton("いいえ(&N)", QMessageBox::ActionRole);
-    QPushButton* cancel = box.addButton("キャンセル", QMessageBox::ActionRole);
+    QPushButton* cancel = withCancel ? box.addButton("キャンセル", QMessageBox::ActionRole) : nullptr;
     box.setDefaultButton(yes);
-    box.setEscapeButton(cancel);  // Escape and the close box
+    if (cancel) box.setEscapeButton(cancel);  // Escape and the close box
     box.exec();
     if (box.clickedButton() == yes) return mrYes;
     if (box.clickedButton() == no) return mrNo;
     return mrCancel;
+}
+}  // namespace
+
+TModalResult TQtUserInterface::AskYesNoCancel(const QString& text, TMsgDlgType type)
+{
+    return Ask(DialogParent(), text, type, true);
+}
+
+TModalResult TQtUserInterface::AskYesNo(const QString& text, TMsgDlgType type)
+{
+    return Ask(DialogParent(), text, type, false);
 }
 
 bool TQtUserInterface::ExecuteFileDialog(TFileDialog& dialog)

@@ -36,6 +36,9 @@ public:
     virtual void MessageBox(const QString& text, const QString& caption) = 0;
     // Yes / No / Cancel question; returns mrYes, mrNo or mrCancel.
     virtual TModalResult AskYesNoCancel(const QString& text, TMsgDlgType type) = 0;
+    // Yes / No question, Yes the default; mrCancel when it is closed without
+    // an answer (Escape, the close box), so that nothing is decided then.
+    virtual TModalResult AskYesNo(const QString& text, TMsgDlgType type) = 0;
     virtual bool ExecuteFileDialog(TFileDialog& dialog) = 0;
     // The default error report for an exception no command caught.
     virtual void ShowException(const QString& message) = 0;
@@ -62,6 +65,7 @@ class TQtUserInterface : public TUserInterface {
 public:
     void MessageBox(const QString& text, const QString& caption) override;
     TModalResult AskYesNoCancel(const QString& text, TMsgDlgType type) override;
+    TModalResult AskYesNo(const QString& text, TMsgDlgType type) override;
     bool ExecuteFileDialog(TFileDialog& dialog) override;
     void ShowException(const QString& message) override;
     bool EditText(const QString& title, QString& text) override;

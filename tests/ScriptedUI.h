@@ -14,7 +14,7 @@
 
 class TScriptedUI : public TUserInterface {
 public:
-    std::deque<TModalResult> answers;           // for AskYesNoCancel, in order
+    std::deque<TModalResult> answers;           // for AskYesNoCancel and AskYesNo, in order
     std::deque<std::optional<QString>> files;   // for file dialogs: a name, or cancel
     QStringList shown;                          // "box:", "ask:", "error:" + text; "open:", "save:"
     QStringList offered;                        // the name each file dialog started from
@@ -29,6 +29,14 @@ public:
     TModalResult AskYesNoCancel(const QString& text, TMsgDlgType) override
     {
         shown << "ask:" + text;
+        if (answers.empty()) return mrCancel;
+        const TModalResult r = answers.front();
+        answers.pop_front();
+        return r;
+    }
+    TModalResult AskYesNo(const QString& text, TMsgDlgType) override
+    {
+        shown << "yesno:" + text;
         if (answers.empty()) return mrCancel;
         const TModalResult r = answers.front();
         answers.pop_front();

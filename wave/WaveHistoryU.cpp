@@ -1,11 +1,19 @@
 #include "WaveHistoryU.h"
 
 #include <algorithm>
+#include <utility>
 
 TWaveHistory::TWaveHistory(const std::int16_t* wave, std::size_t maxSteps)
     : FMaxSteps(std::max<std::size_t>(maxSteps, 1)), FClean(StateOf(wave))
 {
     FStates.push_back(FClean);
+}
+
+TWaveHistory::TWaveHistory(std::deque<TState> states, std::size_t current, const TState& clean, std::size_t maxSteps)
+    : FStates(std::move(states)), FCurrent(current), FMaxSteps(std::max<std::size_t>(maxSteps, 1)), FClean(clean)
+{
+    if (FStates.empty()) FStates.push_back(FClean);
+    FCurrent = std::min(FCurrent, FStates.size() - 1);
 }
 
 TWaveHistory::TState TWaveHistory::StateOf(const std::int16_t* wave)
