@@ -1,4 +1,5 @@
 // gtest entry for tests that need Qt: one application, offscreen.
+#include "PrivateState.h"
 #include "platform/Application.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    UsePrivateStateHome();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication qt(argc, argv);
     TApplication application;

@@ -2,6 +2,7 @@
 // keys go through the server and Qt's xcb plugin exactly as a user's do, so
 // what Qt makes of quick clicks (double clicks) is what the handlers see.
 #include "FormProbe.h"
+#include "PrivateState.h"
 #include "app/MenuBarU.h"
 #include "platform/Application.h"
 
@@ -393,6 +394,7 @@ TEST_F(RealX, PianoKeysHeldThroughTheServer)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "xcb");
+    UsePrivateStateHome();
     ::testing::InitGoogleTest(&argc, argv);
     gDisplay = XOpenDisplay(nullptr);
     if (!gDisplay) {

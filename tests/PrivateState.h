@@ -1,0 +1,21 @@
+// Every test program that makes windows keeps their recovery copies in a
+// state folder of its own, removed at its end, so that no copy of one test
+// reaches another or the user's.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+inline void UsePrivateStateHome()
+{
+    static std::string home;
+    char pattern[] = "/tmp/morlix-state-XXXXXX";
+    if (!::mkdtemp(pattern)) std::abort();
+    home = pattern;
+    ::setenv("XDG_STATE_HOME", home.c_str(), 1);
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(home, ec);
+    });
+}
