@@ -85,11 +85,17 @@ int main(int argc, char* argv[])
         // The window first, then what a crash left, then the file, so that
         // every message has its window and no restored work is replaced unasked.
         QTimer::singleShot(0, &form, [&form, &args] {
+            bool restored = false;
             if (!args.Recover.empty())
-                form.RecoverFrom(args.Recover);
+                restored = form.RecoverFrom(args.Recover);
             else
-                form.RecoverCopies();
-            if (!args.FileName.empty()) form.TakeFile(QString::fromStdString(args.FileName));
+                restored = form.RecoverCopies();
+            if (args.FileName.empty()) return;
+            const QString file = QString::fromStdString(args.FileName);
+            if (restored)
+                form.TakeFileAsDropped(file);
+            else
+                form.TakeFile(file);
         });
         status = QApplication::exec();
         Form1 = nullptr;

@@ -624,9 +624,12 @@ void TForm1::OpenFromOutside(const QString& FileName)
     }
 }
 
-// As a drop: at start nothing is unsaved unless a copy was restored, and
-// then a waveform file asks first.
 void TForm1::TakeFile(const QString& FileName)
+{
+    RunCommand([&] { OpenFromOutside(FileName); });
+}
+
+void TForm1::TakeFileAsDropped(const QString& FileName)
 {
     RunCommand([&] { DropFile(FileName); });
 }
@@ -1057,22 +1060,23 @@ bool TForm1::RecoverCopies()
     return restored;
 }
 
-void TForm1::RecoverFrom(const std::string& path)
+bool TForm1::RecoverFrom(const std::string& path)
 {
     std::optional<TOrphanCopy> copy = TOrphanCopy::Open(path);
     if (!copy) {
         Application->MessageBox("復元用のファイル " + QString::fromStdString(path) +
                                     " は、ほかのMORLIXのウィンドウが使っているか、もうありません。",
                                 "");
-        return;
+        return false;
     }
     const recovery::TDecoded content = copy->Read();
     if (!content.state) {
         TellSetAside(*copy, content.why);
-        return;
+        return false;
     }
     Restore(*content.state);
     if (FRecovery->Flush(std::chrono::seconds(5))) copy->Remove();
+    return true;
 }
 
 void TForm1::KeepForNextStart()

@@ -103,6 +103,9 @@ public:
     void OpenFromOutside(const QString& FileName);
     // OpenFromOutside as a command of its own: guarded, and one undo step.
     void TakeFile(const QString& FileName);
+    // The same as a drop: a waveform file asks about unsaved changes first
+    // (the command line's file, after a copy was restored at start).
+    void TakeFileAsDropped(const QString& FileName);
     // Where the preview writes "InportThis.wav", as found at start; the
     // program's folder until then. Ends in "/".
     void SetExportFolder(const TExportFolder& Folder);
@@ -144,8 +147,8 @@ public:
     // True when one was restored here.
     bool RecoverCopies();
     // Restores the copy at `path` without asking (the user said Yes in the
-    // window that started this one).
-    void RecoverFrom(const std::string& path);
+    // window that started this one). True when it was restored.
+    bool RecoverFrom(const std::string& path);
     std::function<void(const std::string& path)> OnRecoverElsewhere;
     // Asked to end from outside (SIGTERM, SIGHUP): the stroke in progress
     // goes into the copy, which is kept, on disk, for the next start.

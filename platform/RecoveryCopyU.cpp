@@ -182,24 +182,42 @@ bool TRecoveryCopy::Persist(std::string& why)
     return WriteCopy(why);
 }
 
-// The new copy is locked before it takes the name, so the name is never
-// free for another window to take while this one runs.
+// The new copy is locked before it has any name, so that no name of ours is
+// ever free for another window to take while this one runs: it is written
+// as a file without a name (O_TMPFILE), synced, linked in as the temporary
+// name and renamed over the copy. Where the file system cannot make a file
+// without a name, the temporary name is made first and locked at once.
 bool TRecoveryCopy::WriteCopy(std::string& why)
 {
+    if (FFolder.empty()) {
+        why = "no home folder to keep a recovery copy in";
+        return false;
+    }
     std::int16_t wave[256];
     TWaveHistory::Restore(FMirror->States()[FMirror->Current()], wave);
     const std::vector<std::uint8_t> bytes = recovery::Encode(wave, FName, *FMirror);
     MakeFolderFor({FFolder, true});
     const std::string temporary = FPath + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool unnamed = true;
+    int fd = ::open(FFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        unnamed = false;
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
     if (fd < 0) {
-        why = Reason(temporary, errno);
+        why = Reason(unnamed ? FFolder : temporary, errno);
         return false;
     }
     bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     if (!ok) why = Reason(temporary, errno);
     if (ok && !(ok = WriteAll(fd, bytes.data(), bytes.size()))) why = Reason(temporary, errno ? errno : ENOSPC);
     if (ok && !(ok = ::fdatasync(fd) == 0)) why = Reason(temporary, errno);
+    if (ok && unnamed) {
+        ::unlink(temporary.c_str());  // a name left by a write of ours that failed
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (!(ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0))
+            why = Reason(temporary, errno);
+    }
     if (ok && !(ok = ::rename(temporary.c_str(), FPath.c_str()) == 0)) why = Reason(FPath, errno);
     if (!ok) {
         ::unlink(temporary.c_str());
@@ -360,6 +378,10 @@ std::vector<TOrphanCopy> recovery::FindOrphans(const std::string& folder)
     DIR* d = ::opendir(dir.c_str());
     if (!d) return found;
     const std::string extension = kExtension;
+    constexpr std::int64_t kStaleNs = 600'000'000'000;  // ten minutes
+    timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    const std::int64_t now = std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
     const std::string temporary = extension + ".tmp";
     auto endsWith = [](const std::string& s, const std::string& end) {
         return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -367,8 +389,10 @@ std::vector<TOrphanCopy> recovery::FindOrphans(const std::string& folder)
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
         if (endsWith(name, temporary)) {
-            // A temporary file nobody holds is a write a crash cut short.
-            if (auto left = TOrphanCopy::Open(dir + name)) left->Remove();
+            // A temporary file nobody holds, and no longer written to, is a
+            // write a crash cut short.
+            auto left = TOrphanCopy::Open(dir + name);
+            if (left && left->ModifiedNs() < now - kStaleNs) left->Remove();
         } else if (endsWith(name, extension)) {
             if (auto copy = TOrphanCopy::Open(dir + name)) found.push_back(std::move(*copy));
         }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: a bounded
-# fuzz run of the WAVE import, the sound loop under ThreadSanitizer, the
+# fuzz run of the WAVE import, the clipboard and the recovery copy, the
+# threads (sound loop, instrument, recovery copy) under ThreadSanitizer, the
 # portable extended arithmetic (on x86 and, under qemu, on 64-bit ARM), the
 # suite under AddressSanitizer + UndefinedBehaviorSanitizer, then the suite as
 # shipped.
@@ -46,7 +47,13 @@ printf '1 2 3' > build-fuzz/clipboard-corpus/text
 build-fuzz/fuzz/clipboard_fuzz -max_total_time=30 -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 build-fuzz/clipboard-corpus 2>&1 | tail -n 12
 
-echo "== the sound loop's hand-over and the instrument's threads under ThreadSanitizer"
+echo "== fuzzing the recovery copy's reader for 30 s"
+mkdir -p build-fuzz/recovery-corpus
+build-fuzz/fuzz/make_recovery_seed build-fuzz/recovery-corpus
+build-fuzz/fuzz/recovery_fuzz -max_total_time=30 -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 build-fuzz/recovery-corpus 2>&1 | tail -n 12
+
+echo "== the sound loop's hand-over, the instrument's threads and the recovery copy's writer under ThreadSanitizer"
 ctest --test-dir build-tsan --output-on-failure
 
 echo "== the portable extended arithmetic: no x87 in it, its tests, the native build's very digests"

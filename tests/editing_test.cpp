@@ -733,7 +733,7 @@ TEST(EditorArgs, Table)
         {{"morlix", "--export-dir=out", "--", "-w.vrf"}, std::nullopt, "", "", cwd + "/out", cwd + "/-w.vrf"},
         {{"morlix", "--help"}, 0, "--export-dir DIR", "", "", ""},
         {{"morlix", "--version"}, 0, "morlix 0.1b", "", "", ""},
-        {{"morlix", "a.vrf", "b.vrf"}, 2, "", "usage: morlix [--export-dir DIR] [FILE]", "", ""},
+        {{"morlix", "a.vrf", "b.vrf"}, 2, "", "usage: morlix [--export-dir DIR] [--recover COPY] [FILE]", "", ""},
         {{"morlix", "--bogus"}, 2, "", "--bogus", "", ""},
         {{"morlix", "--export-dir"}, 2, "", "usage:", "", ""},
     };

@@ -180,15 +180,17 @@ TEST_F(RecoveryCopy, HeldWhileItsWindowRunsFoundOnceItIsGone)
     {
         TRecoveryCopy running(folder, wave, failed);
         std::atomic<bool> stop = false;
+        std::atomic<int> made = 0;
         std::thread changes([&] {
             std::int16_t w[256] = {};
             for (int i = 0; !stop; ++i) {
                 w[0] = static_cast<std::int16_t>(1 + i % 100);
                 running.Record(w);
                 running.Flush(5s);
+                ++made;
             }
         });
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 200 || made < 100; ++i) {
             const auto found = recovery::FindOrphans(folder);
             ASSERT_EQ(found.size(), 1u);
             EXPECT_EQ(found[0].Path(), older.path);
@@ -272,16 +274,22 @@ TEST_F(RecoveryCopy, AFailedWriteIsToldAndKeepsTheLastCopy)
     EXPECT_EQ(failures.size(), 2u);
 }
 
-// A temporary file nobody holds is a write that a crash cut short.
+// A temporary file nobody holds, untouched for a while, is a write that a
+// crash cut short.
 TEST_F(RecoveryCopy, TemporaryFilesLeftByACrashGo)
 {
     std::filesystem::create_directories(folder);
     { std::ofstream(folder + "/morlix-5.recovery.tmp") << "half"; }
+    { std::ofstream(folder + "/morlix-7.recovery.tmp") << "being written"; }
+    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(folder + "/morlix-5.recovery.tmp", hourAgo);
     const int held = ::open((folder + "/morlix-6.recovery.tmp").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::filesystem::last_write_time(folder + "/morlix-6.recovery.tmp", hourAgo);
     EXPECT_TRUE(recovery::FindOrphans(folder).empty());
     EXPECT_FALSE(std::filesystem::exists(folder + "/morlix-5.recovery.tmp"));
     EXPECT_TRUE(std::filesystem::exists(folder + "/morlix-6.recovery.tmp")) << "a running window's write";
+    EXPECT_TRUE(std::filesystem::exists(folder + "/morlix-7.recovery.tmp")) << "perhaps a write that just began";
     ::close(held);
 }
 

@@ -142,7 +142,7 @@ TEST_F(Recovery, YesRestoresWaveformHistoryAndName)
 
     // A waveform file named on the command line does not replace it unasked.
     script.ui->answers = {mrCancel};
-    form->TakeFile(QString::fromStdString(dir("x.vrf")));
+    form->TakeFileAsDropped(QString::fromStdString(dir("x.vrf")));
     EXPECT_EQ(script.ui->shown.last(), "ask:現在の波形データを保存しますか?");
     EXPECT_EQ(wave()[0], 10);
 }

@@ -3,6 +3,7 @@
 // what Qt makes of quick clicks (double clicks) is what the handlers see.
 #include "FormProbe.h"
 #include "PrivateState.h"
+#include "RecoveryFixtures.h"
 #include "app/MenuBarU.h"
 #include "platform/Application.h"
 
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -387,6 +389,32 @@ TEST_F(RealX, PianoKeysHeldThroughTheServer)
     pointer.Key(XK_Escape);
     Settle([&] { return !QApplication::activePopupWidget(); });
     if (form->MenuBar()->Shown()) pointer.Key(XK_Escape);
+}
+
+// The question about a copy left behind, answered with Return as the X server
+// delivers it: Yes is the default, and restores.
+TEST_F(RealX, ReturnAnswersTheRecoveryQuestionWithYes)
+{
+    const TLeftCopy left = LeaveCopy(std::string(std::getenv("XDG_STATE_HOME")) + "/morlix", {WaveOf(33, -7)});
+    bool pressed = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        XWindowAttributes attr {};
+        if (!box || pressed || !box->isActiveWindow() ||
+            !XGetWindowAttributes(gDisplay, static_cast<Window>(box->winId()), &attr) || attr.map_state != IsViewable)
+            return;
+        pressed = true;
+        pointer.Key(XK_Return);
+        XFlush(gDisplay);
+    });
+    poll.start();
+    EXPECT_TRUE(form->RecoverCopies());
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(wave()[0], 33);
+    EXPECT_EQ(wave()[255], -7);
+    EXPECT_FALSE(std::filesystem::exists(left.path));
 }
 
 }  // namespace
