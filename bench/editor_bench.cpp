@@ -3,6 +3,7 @@
 // to the redrawn picture, each effect from its menu command to the redrawn
 // picture, a pointer move on the spectrum strip; and what the undo history
 // costs in memory.
+#include "tests/PrivateState.h"
 #include "app/MenuBarU.h"
 #include "app/morlix_main.h"
 #include "tests/FormProbe.h"
@@ -167,6 +168,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("SDL_AUDIODRIVER", "dummy");
+    UsePrivateStateHome();  // the windows' recovery copies stay out of the user's state folder
     int qtArgc = 1;
     QApplication qt(qtArgc, argv);
     TApplication application;

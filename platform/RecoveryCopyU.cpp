@@ -273,7 +273,11 @@ void TRecoveryCopy::CrashHandler(int sig, siginfo_t* info, void* context)
 
 void TRecoveryCopy::GuardAgainstCrashes()
 {
-    if (gGuarded.exchange(this)) return;  // handlers already in place
+    gGuarded.store(this);
+    // Our handlers go in once: a second time they would take themselves for
+    // the handlers they hand on to.
+    static std::atomic<bool> installed {false};
+    if (installed.exchange(true)) return;
     for (int sig : kCrashSignals) {
         struct sigaction action {};
         action.sa_sigaction = &TRecoveryCopy::CrashHandler;

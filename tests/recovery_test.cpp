@@ -297,7 +297,12 @@ TEST_F(RecoveryCopy, TemporaryFilesLeftByACrashGo)
 // one into the file before the program ends as the crash would have ended it.
 TEST_F(RecoveryCopy, ACrashWaitsForTheWriter)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps SIGSEGV to itself: a handler of ours is not installed.
+    for (int sig : {SIGABRT}) {
+#else
     for (int sig : {SIGSEGV, SIGABRT}) {
+#endif
         const std::string sub = folder + std::to_string(sig);
         const pid_t child = ::fork();
         if (child == 0) {
@@ -317,15 +322,8 @@ TEST_F(RecoveryCopy, ACrashWaitsForTheWriter)
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-#if defined(__SANITIZE_ADDRESS__)
-        // AddressSanitizer's own handler, which ours hands the fault on to, reports and exits.
-        if (sig == SIGSEGV) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
-        else
-#endif
-        {
-            ASSERT_TRUE(WIFSIGNALED(status));
-            EXPECT_EQ(WTERMSIG(status), sig);
-        }
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), sig);
         auto found = recovery::FindOrphans(sub);
         ASSERT_EQ(found.size(), 1u) << strsignal(sig);
         const auto content = found[0].Read();
