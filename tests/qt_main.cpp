@@ -8,6 +8,9 @@
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No test needs a sound device, whoever runs it: SDL's silent driver
+    // unless a test run asks for another.
+    if (!qEnvironmentVariableIsSet("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
     UsePrivateStateHome();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication qt(argc, argv);

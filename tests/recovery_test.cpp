@@ -218,14 +218,20 @@ TEST_F(RecoveryCopy, DamagedAndForeignFilesAreSetAsideNeverRemoved)
     std::filesystem::create_directory(folder + "/morlix-3.recovery");
     ::mkfifo((folder + "/morlix-4.recovery").c_str(), 0600);
     { std::ofstream(folder + "/notes.txt") << "not a copy"; }
+    // A whole copy, but another user's (the tests run as root, who may give it away).
+    const std::string others = LeaveCopy(folder, {WaveOf(1)}).path;
+    const bool givenAway = ::geteuid() == 0 && ::chown(others.c_str(), 65534, 65534) == 0;
+    if (!givenAway) std::filesystem::remove(others);
 
     auto found = recovery::FindOrphans(folder);
-    ASSERT_EQ(found.size(), 4u);
+    ASSERT_EQ(found.size(), givenAway ? 5u : 4u);
     for (TOrphanCopy& copy : found) {
         const auto content = copy.Read();
         EXPECT_FALSE(content.state) << copy.Path();
         const std::string why = content.why;
-        EXPECT_EQ(why, copy.Path() == torn ? "MORLIXの復元用ファイルではありません" : "普通のファイルではありません")
+        EXPECT_EQ(why, copy.Path() == torn     ? "MORLIXの復元用ファイルではありません"
+                       : copy.Path() == others ? "ほかのユーザーのファイルです"
+                                               : "普通のファイルではありません")
             << copy.Path();
         const std::string aside = copy.SetAside();
         EXPECT_EQ(aside, copy.Path() + (copy.Path() == torn ? ".damaged-2" : ".damaged"));
