@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <sys/socket.h>
@@ -27,8 +28,10 @@ int gEndSignals[2] = {-1, -1};
 // A signal handler may only write; the window reads it on its own thread.
 void EndSignal(int sig)
 {
+    const int saved = errno;  // the interrupted code may be about to read it
     const char c = static_cast<char>(sig);
     [[maybe_unused]] const ssize_t n = ::write(gEndSignals[1], &c, 1);
+    errno = saved;
 }
 
 // SIGTERM and SIGHUP (a logout, a shutdown) and SIGINT (Ctrl+C in a

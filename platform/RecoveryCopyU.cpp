@@ -252,11 +252,13 @@ bool TRecoveryCopy::RemoveCopy(std::string& why)
 // Only async-signal-safe calls: atomics, a thread id, nanosleep, sigaction.
 void TRecoveryCopy::CrashHandler(int sig, siginfo_t* info, void* context)
 {
+    const int saved = errno;
     const TRecoveryCopy* copy = gGuarded.load();
     if (copy && ThreadId() != copy->FWriterTid.load()) {
         const timespec tick {0, 10'000'000};
         for (int i = 0; i < 200 && copy->FReplaced.load() < copy->FPosted.load(); ++i) ::nanosleep(&tick, nullptr);
     }
+    errno = saved;
     const struct sigaction& previous = gPrevious[sig];
     if (previous.sa_flags & SA_SIGINFO && previous.sa_sigaction) {
         previous.sa_sigaction(sig, info, context);
