@@ -19,33 +19,42 @@ namespace fs = std::filesystem;
 
 const std::string kFolder = (fs::current_path() / "recovery-bench-state").string();
 
-// A history of `steps` steps, each a different waveform.
-void Fill(TWaveHistory& history, TRecoveryCopy* copy, std::int16_t* wave, long steps)
-{
-    for (long i = 0; i < steps; ++i) {
-        wave[i % 256] = static_cast<std::int16_t>(1 + i % 127);
-        wave[(i + 1) % 256] = static_cast<std::int16_t>(-(i % 127));
-        history.Record(wave);
-        if (copy) copy->Record(wave);
+// A window's history of `steps` steps, each a different waveform, and its
+// copy, on disk before the measuring starts.
+struct TFilled {
+    std::int16_t wave[256] = {};
+    TWaveHistory history {wave};
+    TRecoveryCopy copy {kFolder, wave};
+    int v = 0;
+
+    explicit TFilled(long steps)
+    {
+        for (long i = 0; i < steps; ++i) {
+            wave[i % 256] = static_cast<std::int16_t>(1 + i % 127);
+            wave[(i + 1) % 256] = static_cast<std::int16_t>(-(i % 127));
+            history.Record(wave);
+            copy.Record(wave);
+        }
+        copy.Flush(std::chrono::seconds(60));
     }
-}
+    ~TFilled() { copy.Discard(); }
+    // A stroke's end: one step that differs from the last.
+    void Change()
+    {
+        v = (v + 1) % 100;
+        wave[7] = static_cast<std::int16_t>(v + 1);
+    }
+};
 
 void Change(benchmark::State& state, bool told)
 {
-    std::int16_t wave[256] = {};
-    TWaveHistory history(wave);
-    TRecoveryCopy copy(kFolder, wave);
-    Fill(history, &copy, wave, state.range(0));
-    copy.Flush(std::chrono::seconds(60));
-    int v = 0;
+    TFilled f(state.range(0));
     for (auto _ : state) {
-        v = (v + 1) % 100;
-        wave[7] = static_cast<std::int16_t>(v + 1);  // a stroke's end: one step
-        history.Record(wave);
-        if (told) copy.Record(wave);
+        f.Change();
+        f.history.Record(f.wave);
+        if (told) f.copy.Record(f.wave);
         benchmark::ClobberMemory();
     }
-    copy.Discard();
 }
 
 void BM_ChangeHistoryOnly(benchmark::State& state) { Change(state, false); }
@@ -56,25 +65,18 @@ BENCHMARK(BM_ChangeHistoryAndCopy)->Arg(10)->Arg(10000)->Unit(benchmark::kMicros
 // One change at a time, from being told to the file and folder synced.
 void BM_ChangeToDurable(benchmark::State& state)
 {
-    std::int16_t wave[256] = {};
-    TWaveHistory history(wave);
-    TRecoveryCopy copy(kFolder, wave);
-    Fill(history, &copy, wave, state.range(0));
-    copy.Flush(std::chrono::seconds(60));
+    TFilled f(state.range(0));
     double worst = 0;
-    int v = 0;
     for (auto _ : state) {
-        v = (v + 1) % 100;
-        wave[7] = static_cast<std::int16_t>(v + 1);
+        f.Change();
         const auto t0 = std::chrono::steady_clock::now();
-        copy.Record(wave);
-        if (!copy.Flush(std::chrono::seconds(60))) state.SkipWithError("the copy could not be written");
+        f.copy.Record(f.wave);
+        if (!f.copy.Flush(std::chrono::seconds(60))) state.SkipWithError("the copy could not be written");
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         worst = std::max(worst, s);
         state.SetIterationTime(s);
     }
     state.counters["worst_ms"] = worst * 1000;
-    copy.Discard();
 }
 BENCHMARK(BM_ChangeToDurable)->Arg(10)->Arg(10000)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 

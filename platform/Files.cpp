@@ -67,13 +67,6 @@ void TReadFile::ReadExactly(void* buffer, std::size_t count)
         throw EInOutError("読み込みエラー " + FName + ": ファイルが途中で終わっています");
 }
 
-namespace {
-
-void Trace(const TFileTrace& trace, TFileStep step, const std::string& path)
-{
-    if (trace) trace(step, path);
-}
-
 std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -81,7 +74,6 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Syncs a file or a whole file system through a descriptor opened for it.
 bool SyncPath(const std::string& path, bool wholeFileSystem)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -91,6 +83,30 @@ bool SyncPath(const std::string& path, bool wholeFileSystem)
     ::close(fd);
     errno = saved;
     return ok;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+namespace {
+
+void Trace(const TFileTrace& trace, TFileStep step, const std::string& path)
+{
+    if (trace) trace(step, path);
 }
 
 void SyncFolder(const std::string& folder, const std::string& fileName, const TFileTrace& trace)
@@ -156,14 +172,7 @@ TAtomicBatch::TPending WriteTemporary(const std::string& fileName, const void* d
         ::unlink(tmp.c_str());
         throw EInOutError(message, Reason(message));
     };
-    const auto* p = static_cast<const char*>(data);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, p + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) fail();
-        done += static_cast<std::size_t>(n);
-    }
+    if (!WriteAll(fd, data, size)) fail();
     Trace(trace, TFileStep::Written, tmp);
     if (sync) {
         if (::fsync(fd) != 0) fail();

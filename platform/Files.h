@@ -33,6 +33,15 @@ private:
     std::int64_t FSize = 0;  // taken once, at opening
 };
 
+// The folder a path names its file in ("." for a bare name).
+std::string FolderOf(const std::string& path);
+// Syncs a file or a folder (or, with `wholeFileSystem`, its whole file system)
+// through a descriptor opened for it by name. False, with errno set, on failure.
+bool SyncPath(const std::string& path, bool wholeFileSystem = false);
+// Writes all `size` bytes to `fd`, through interruptions and short writes.
+// False, with errno set (ENOSPC when the system wrote nothing), on failure.
+bool WriteAll(int fd, const void* data, std::size_t size);
+
 // What happens to a replaced file, step by step, for tests to watch the order:
 // the temporary file written, made durable (a file's fsync, or a whole file
 // system's syncfs), renamed into place, and the rename made durable by an

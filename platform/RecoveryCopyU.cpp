@@ -1,6 +1,7 @@
 #include "RecoveryCopyU.h"
 
 #include "ExportFolder.h"
+#include "Files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,27 +29,6 @@ std::string RandomName()
     char name[40];
     std::snprintf(name, sizeof name, "morlix-%016llx", static_cast<unsigned long long>(r));
     return name;
-}
-
-bool SyncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-bool WriteAll(int fd, const std::uint8_t* p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
 }
 
 bool SameFile(int fd, const std::string& path)
@@ -210,7 +190,7 @@ bool TRecoveryCopy::WriteCopy(std::string& why)
     }
     bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     if (!ok) why = Reason(temporary, errno);
-    if (ok && !(ok = WriteAll(fd, bytes.data(), bytes.size()))) why = Reason(temporary, errno ? errno : ENOSPC);
+    if (ok && !(ok = WriteAll(fd, bytes.data(), bytes.size()))) why = Reason(temporary, errno);
     if (ok && !(ok = ::fdatasync(fd) == 0)) why = Reason(temporary, errno);
     if (ok && unnamed) {
         ::unlink(temporary.c_str());  // a name left by a write of ours that failed
@@ -226,7 +206,7 @@ bool TRecoveryCopy::WriteCopy(std::string& why)
     }
     if (FFd >= 0) ::close(FFd);
     FFd = fd;
-    if (!SyncFolder(FFolder)) {
+    if (!SyncPath(FFolder)) {
         why = Reason(FFolder, errno);
         return false;
     }
@@ -242,7 +222,7 @@ bool TRecoveryCopy::RemoveCopy(std::string& why)
     }
     ::close(FFd);
     FFd = -1;
-    if (!SyncFolder(FFolder)) {
+    if (!SyncPath(FFolder)) {
         why = Reason(FFolder, errno);
         return false;
     }
@@ -356,7 +336,7 @@ void TOrphanCopy::Remove()
 {
     if (FLink || (FFd >= 0 && SameFile(FFd, FPath))) {
         ::unlink(FPath.c_str());
-        SyncFolder(FPath.substr(0, FPath.rfind('/') + 1));
+        SyncPath(FolderOf(FPath));
     }
     LetGo();
 }
@@ -367,7 +347,7 @@ std::string TOrphanCopy::SetAside()
         const std::string aside = FPath + ".damaged" + (n > 1 ? "-" + std::to_string(n) : std::string());
         // Never over another file.
         if (::renameat2(AT_FDCWD, FPath.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-            SyncFolder(FPath.substr(0, FPath.rfind('/') + 1));
+            SyncPath(FolderOf(FPath));
             LetGo();
             return aside;
         }

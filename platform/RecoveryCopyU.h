@@ -63,9 +63,6 @@ public:
     void GuardAgainstCrashes();
 
     const std::string& Path() const { return FPath; }
-    // Changes posted, and how many of them the file holds (durably or not).
-    std::uint64_t Posted() const { return FPosted.load(); }
-    std::uint64_t Replaced() const { return FReplaced.load(); }
 
 private:
     struct TOp {
@@ -92,6 +89,7 @@ private:
     bool FStop = false;
     std::uint64_t FDurable = 0;  // under FLock: posted changes on disk
     bool FLastFailed = false;
+    // Changes posted, and how many of them the file holds (durably or not).
     std::atomic<std::uint64_t> FPosted {0};
     std::atomic<std::uint64_t> FReplaced {0};
     std::atomic<int> FWriterTid {0};

@@ -26,22 +26,8 @@ public:
     {
         shown << "box:" + text + (caption.isEmpty() ? "" : " [" + caption + "]");
     }
-    TModalResult AskYesNoCancel(const QString& text, TMsgDlgType) override
-    {
-        shown << "ask:" + text;
-        if (answers.empty()) return mrCancel;
-        const TModalResult r = answers.front();
-        answers.pop_front();
-        return r;
-    }
-    TModalResult AskYesNo(const QString& text, TMsgDlgType) override
-    {
-        shown << "yesno:" + text;
-        if (answers.empty()) return mrCancel;
-        const TModalResult r = answers.front();
-        answers.pop_front();
-        return r;
-    }
+    TModalResult AskYesNoCancel(const QString& text, TMsgDlgType) override { return NextAnswer("ask:" + text); }
+    TModalResult AskYesNo(const QString& text, TMsgDlgType) override { return NextAnswer("yesno:" + text); }
     bool ExecuteFileDialog(TFileDialog& dialog) override
     {
         shown << (dialog.Kind == TFileDialog::TKind::Save ? "save:" : "open:");
@@ -67,6 +53,15 @@ public:
     }
 
 private:
+    // The next scripted answer; Cancel when the script has none left.
+    TModalResult NextAnswer(const QString& what)
+    {
+        shown << what;
+        if (answers.empty()) return mrCancel;
+        const TModalResult r = answers.front();
+        answers.pop_front();
+        return r;
+    }
     bool Answer(const QString& what, QString& text)
     {
         shown << what;
