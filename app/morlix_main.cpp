@@ -162,7 +162,9 @@ TForm1::TForm1() : TForm(536, 452)
         Application->Guard([&] { Image1MouseUp(Image1, b, s, x, y); });
         RecordStep();  // a stroke is one step, from press to release
     };
-    // The strip takes a press only for drawing harmonics; a stroke is one step.
+    // The strip takes a press only for drawing harmonics; a stroke is one step,
+    // and either button's stroke keeps the pointer until it ends.
+    Image2->HoldingButtons = ssLeft | ssRight;
     Image2->OnMouseDown = [this](TMouseButton b, TShiftState s, int x, int y) {
         RecordStep();
         Application->Guard([&] { Image2MouseDown(Image2, b, s, x, y); });

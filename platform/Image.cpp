@@ -65,12 +65,39 @@ void TImage::paintEvent(QPaintEvent*)
 
 bool TImage::Reported(const QMouseEvent* e) const
 {
-    return FLeftHeld || rect().contains(PixelAt(e));
+    return FHeld != Qt::NoButton || rect().contains(PixelAt(e));
+}
+
+bool TImage::Holds(Qt::MouseButton b) const
+{
+    switch (b) {
+    case Qt::LeftButton: return HoldingButtons & ssLeft;
+    case Qt::RightButton: return HoldingButtons & ssRight;
+    case Qt::MiddleButton: return HoldingButtons & ssMiddle;
+    default: return false;
+    }
+}
+
+// The holding button went up where we never heard of it (a grab taken by the
+// window system, a box opened mid-stroke): the drag ends here, as a release.
+void TImage::EndMissedHold(const QMouseEvent* e, QPoint at)
+{
+    if (FHeld == Qt::NoButton) return;
+    const QEvent::Type type = e->type();
+    const bool pressedAgain =
+        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && e->button() == FHeld;
+    const bool ownRelease = type == QEvent::MouseButtonRelease && e->button() == FHeld;
+    if (!pressedAgain && (ownRelease || (e->buttons() & FHeld))) return;
+    const TMouseButton button = FHeld == Qt::LeftButton    ? TMouseButton::mbLeft
+                                : FHeld == Qt::RightButton ? TMouseButton::mbRight
+                                                           : TMouseButton::mbMiddle;
+    FHeld = Qt::NoButton;
+    if (OnMouseUp) OnMouseUp(button, Shift(e), at.x(), at.y());
 }
 
 void TImage::Press(const QMouseEvent* e, QPoint at)
 {
-    if (e->button() == Qt::LeftButton) FLeftHeld = true;
+    if (FHeld == Qt::NoButton && Holds(e->button())) FHeld = e->button();
     if (OnMouseDown) OnMouseDown(Button(e), Shift(e), at.x(), at.y());
 }
 
@@ -81,26 +108,28 @@ void TImage::Move(const QMouseEvent* e, QPoint at)
 
 void TImage::Release(const QMouseEvent* e, QPoint at)
 {
-    if (e->button() == Qt::LeftButton) FLeftHeld = false;
+    if (e->button() == FHeld) FHeld = Qt::NoButton;
     if (OnMouseUp) OnMouseUp(Button(e), Shift(e), at.x(), at.y());
 }
 
 void TImage::mousePressEvent(QMouseEvent* e)
 {
     e->accept();
+    EndMissedHold(e, PixelAt(e));
     if (Reported(e)) Press(e, PixelAt(e));
 }
 
 void TImage::mouseMoveEvent(QMouseEvent* e)
 {
     e->accept();
-    if (FLeftHeld && !(e->buttons() & Qt::LeftButton)) FLeftHeld = false;  // a release we missed
+    EndMissedHold(e, PixelAt(e));
     if (Reported(e)) Move(e, PixelAt(e));
 }
 
 void TImage::mouseReleaseEvent(QMouseEvent* e)
 {
     e->accept();
+    EndMissedHold(e, PixelAt(e));
     if (Reported(e)) Release(e, PixelAt(e));
 }
 
@@ -115,14 +144,18 @@ bool TImage::eventFilter(QObject* watched, QEvent* event)
     if (!press && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
     if (watched == this || !watched->isWidgetType() || !(OnMouseDown || OnMouseMove || OnMouseUp))
         return false;
-    auto* other = static_cast<QWidget*>(watched);
-    if (other->window() != window() || !isVisible()) return false;
     const auto* e = static_cast<const QMouseEvent*>(event);
     const QPoint at = Pixel(mapFromGlobal(e->globalPosition()));
+    EndMissedHold(e, at);
+    // What Qt gives another image is that image's: its own press, or one
+    // holding the pointer, never ours.
+    if (dynamic_cast<TImage*>(watched)) return false;
+    auto* other = static_cast<QWidget*>(watched);
+    if (other->window() != window() || !isVisible()) return false;
     // A left button held for another control keeps the pointer there.
     Qt::MouseButtons others = e->buttons();
     if (press) others &= ~e->button();
-    const bool forUs = FLeftHeld || (rect().contains(at) && !(others & Qt::LeftButton));
+    const bool forUs = FHeld != Qt::NoButton || (rect().contains(at) && !(others & Qt::LeftButton));
     if (!forUs) return false;
     if (press)
         Press(e, at);

@@ -1,12 +1,15 @@
 // An image control: a picture that keeps what was drawn on it, shown at the
 // control's place, with press / move / release reported in picture pixels.
 //
-// Pointer delivery: only a left press holds the pointer. While the left
-// button is not held, events outside the control are not reported (Qt grabs
-// the pointer for any button, so they would be); once it is held, everything
-// is reported, outside positions included, until the left release. Events
-// that Qt hands to another control because a right or middle press there
-// grabbed the pointer are reported here when the pointer is over this one.
+// Pointer delivery: a press of a holding button (the left one unless told
+// otherwise) holds the pointer. While none is held, events outside the
+// control are not reported (Qt grabs the pointer for any button, so they would
+// be); once one is held, everything is reported, outside positions included,
+// until that button's release, and no other image takes any of it. Events that
+// Qt hands to another control (not an image) because a right or middle press
+// there grabbed the pointer are reported here when the pointer is over this
+// one. An event without the holding button (or a new press of it) means a
+// release we missed: the hold ends, reported as that release first.
 #pragma once
 
 #include "Canvas.h"
@@ -37,6 +40,9 @@ public:
     std::function<void(TShiftState, int X, int Y)> OnMouseMove;
     std::function<void(TMouseButton, TShiftState, int X, int Y)> OnMouseUp;
 
+    // The buttons whose press holds the pointer (ssLeft, ssRight, ssMiddle).
+    TShiftState HoldingButtons = ssLeft;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
@@ -47,11 +53,13 @@ protected:
 
 private:
     bool Reported(const QMouseEvent* e) const;
+    bool Holds(Qt::MouseButton b) const;
+    void EndMissedHold(const QMouseEvent* e, QPoint at);
     void Press(const QMouseEvent* e, QPoint at);
     void Move(const QMouseEvent* e, QPoint at);
     void Release(const QMouseEvent* e, QPoint at);
 
     QImage FPicture;
     std::unique_ptr<TCanvas> FCanvas;
-    bool FLeftHeld = false;
+    Qt::MouseButton FHeld = Qt::NoButton;  // the button holding the pointer
 };

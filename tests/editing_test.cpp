@@ -680,6 +680,26 @@ TEST_F(Editing, ExportForAnotherSynthesizer)
     EXPECT_FALSE(modified()) << "the waveform is not touched";
 }
 
+// A release that never arrives (a grab taken away mid-stroke): the first move
+// without the button ends the stroke as the release would, and draws nothing.
+TEST_F(Editing, AMoveWithoutTheButtonEndsAStrokeWhoseReleaseWasMissed)
+{
+    const auto steps = TForm1Probe::History(*form).UndoSteps();
+    QTest::mousePress(form->Image1, Qt::LeftButton, {}, QPoint(9, 27));
+    QTest::mouseMove(form->Image1, QPoint(13, 37));
+    ASSERT_EQ(wave()[3], 90);
+    for (QPoint at : {QPoint(21, 100), QPoint(25, 110)}) {
+        QMouseEvent move(QEvent::MouseMove, at, form->Image1->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(form->Image1, &move);
+    }
+    EXPECT_FALSE(TForm1Probe::Drawing(*form));
+    EXPECT_EQ(wave()[5], 0);
+    EXPECT_EQ(wave()[6], 0);
+    EXPECT_EQ(TForm1Probe::History(*form).UndoSteps(), steps + 1) << "the stroke is one step, ended";
+    QTest::mouseRelease(form->Image1, Qt::LeftButton, {}, QPoint(25, 110));  // QTest's own button state
+    EXPECT_EQ(wave()[6], 0);
+}
+
 // Drawing on the strip: a press shows the waveform's own bars, then sets the
 // harmonic under the pointer to its row's height; a drag sets every bar it
 // passes; the right button removes; a stroke is one undo step.

@@ -30,6 +30,7 @@ constexpr QEvent::Type kQtKeyPress = QEvent::KeyPress;
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -182,6 +183,71 @@ TEST_F(RealX, RightDragFromTheScrollBarErasesOverTheView)
     pointer.Release(kRight);
     Settle([] { return false; }, 200);
     EXPECT_EQ(wave()[55], 30);
+}
+
+// A press owns the pointer until its release: the other image takes none of
+// the drag, wherever the pointer goes, and the click after it acts where it lands.
+struct Heard {
+    int presses = 0, moves = 0, releases = 0;
+    void Listen(TImage* image)
+    {
+        auto down = image->OnMouseDown;
+        auto move = image->OnMouseMove;
+        auto up = image->OnMouseUp;
+        image->OnMouseDown = [this, down](TMouseButton b, TShiftState s, int x, int y) { ++presses, down(b, s, x, y); };
+        image->OnMouseMove = [this, move](TShiftState s, int x, int y) { ++moves, move(s, x, y); };
+        image->OnMouseUp = [this, up](TMouseButton b, TShiftState s, int x, int y) { ++releases, up(b, s, x, y); };
+    }
+};
+
+TEST_F(RealX, ADragEndsAtItsReleaseWhereverThePointerIs)
+{
+    Heard view, strip;
+    view.Listen(form->Image1);
+    strip.Listen(form->Image2);
+    const QPoint outside = form->Image1->mapFromGlobal(form->mapToGlobal(QPoint(-60, 200)));
+    struct Case {
+        const char* name;
+        TImage* from;
+        QPoint press;
+        TImage* over;
+        QPoint release;
+    };
+    const Case cases[] = {
+        {"view to strip", form->Image1, {42, 100}, form->Image2, {82, 50}},
+        {"strip to view", form->Image2, {20, 36}, form->Image1, {20, 60}},
+        {"view to outside the window", form->Image1, {42, 100}, form->Image1, outside},
+        {"strip to outside the window", form->Image2, {20, 36}, form->Image1, outside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Heard& owner = c.from == form->Image1 ? view : strip;
+        Heard& other = c.from == form->Image1 ? strip : view;
+        owner = other = Heard {};
+        pointer.MoveTo(c.from, c.press);
+        pointer.Press(kLeft);
+        pointer.MoveTo(c.from, c.press + QPoint(40, 20));
+        pointer.MoveTo(c.over, c.release);
+        pointer.Release(kLeft);
+        ASSERT_TRUE(Settle([&] { return owner.releases == 1; })) << "releases heard: " << owner.releases;
+        EXPECT_EQ(owner.presses, 1);
+        EXPECT_GE(owner.moves, 2);
+        EXPECT_EQ(other.presses + other.moves + other.releases, 0) << "the other image took part of the drag";
+        EXPECT_FALSE(TForm1Probe::Drawing(*form));
+
+        // Moves without a button draw nothing; the shift button shifts.
+        std::vector<std::int16_t> drawn(wave(), wave() + 256);
+        pointer.MoveTo(form->Image1, QPoint(300, 250));
+        pointer.MoveTo(form->Image1, QPoint(340, 20));
+        Settle([] { return false; }, 200);
+        EXPECT_EQ(std::vector<std::int16_t>(wave(), wave() + 256), drawn);
+        pointer.Click(form->ToolButton5, QPoint(11, 11), kLeft);
+        std::rotate(drawn.begin(), drawn.begin() + 1, drawn.end());
+        EXPECT_TRUE(Settle([&] { return std::vector<std::int16_t>(wave(), wave() + 256) == drawn; }))
+            << "the shift button did not act";
+        pointer.MoveTo(form.get(), QPoint(-200, -200));
+        Settle([] { return false; }, 400);  // no double click with the next press
+    }
 }
 
 // The volume bar has the focus first, the view's bar next; arrows move
