@@ -958,6 +958,7 @@ void TForm1::Image2MouseDown(QObject*, TMouseButton Button, TShiftState, int X, 
     if (Button != TMouseButton::mbLeft && Button != TMouseButton::mbRight) return;
     FStripDrawing = true;
     FStripRemoving = Button == TMouseButton::mbRight;
+    FStripToldNoRoom = false;
     // First the bars of the waveform as it is, as a preview would draw them.
     const auto heights = harmonic_draw::Heights(*FSpline, *FFFT, FWave);
     spectrumview::DrawHeights(Image2->Canvas(), heights.data());
@@ -984,6 +985,10 @@ void TForm1::StripSet(int FromBar, int ToBar, int Y)
     std::int16_t before[256];
     std::copy(std::begin(FWave), std::end(FWave), before);
     const auto result = harmonic_draw::Set(*FSpline, *FFFT, FWave, asked);
+    if (result.limited && !FStripToldNoRoom) {  // once a stroke
+        FStripToldNoRoom = true;
+        StatusBar1->SetPanelText(2, QString::fromUtf8(harmonic_draw::kNoRoomText));
+    }
     spectrumview::DrawHeights(Image2->Canvas(), result.heights.data());
     if (std::equal(std::begin(FWave), std::end(FWave), before)) return;
     FModified = true;

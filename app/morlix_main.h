@@ -210,6 +210,7 @@ private:
     bool FStripDrawing = false;
     bool FStripRemoving = false;
     int FStripBar = 0;  // the bar the pointer was last over
+    bool FStripToldNoRoom = false;  // panel 2 has said this stroke that there was no room
     void StripSet(int FromBar, int ToBar, int Y);
     TUserInterface::TExportFormat FSynthFormat;  // kept for the session
     std::unique_ptr<TInstrument> FInstrument;

@@ -1,8 +1,8 @@
 // The window's hot paths: a full redraw of the wave view, one pen move from
 // the Qt event to the redrawn picture, a preview, and one undo from the key
 // to the redrawn picture, each effect from its menu command to the redrawn
-// picture, a pointer move on the spectrum strip; and what the undo history
-// costs in memory.
+// picture, a pointer move on the spectrum strip (over bars it shows and bars
+// it does not); and what the undo history costs in memory.
 #include "tests/PrivateState.h"
 #include "app/MenuBarU.h"
 #include "app/morlix_main.h"
@@ -16,6 +16,7 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <malloc.h>
 #include <memory>
 
@@ -161,6 +162,28 @@ void StripMove_EndToEnd(benchmark::State& state)
     }
 }
 BENCHMARK(StripMove_EndToEnd)->Unit(benchmark::kMicrosecond);
+
+// The same over bars the strip does not show: each move on an untouched sine,
+// so the harmonics under the pointer take the phase of the smallest peak
+// (goal: under 2 ms).
+void StripMove_HiddenBars(benchmark::State& state)
+{
+    TForm1 form;
+    std::int16_t sine[256];
+    for (int i = 0; i < 256; ++i) sine[i] = static_cast<std::int16_t>(std::lround(100 * std::sin(2 * M_PI * i / 256)));
+    TForm1Probe::Set(form, sine);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(11, 40), QPointF(11, 40), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(form.Image2, &press);
+    int n = 0;
+    for (auto _ : state) {
+        TForm1Probe::Set(form, sine);
+        const QPointF at(8 * (1 + n % 63) + 3, 36 + n % 40);
+        ++n;
+        QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(form.Image2, &move);
+    }
+}
+BENCHMARK(StripMove_HiddenBars)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

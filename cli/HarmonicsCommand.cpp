@@ -39,7 +39,7 @@ int Run(const Args& a)
         std::copy(in->begin(), in->end(), wave);
         TSpline spline;
         auto fft = std::make_unique<TFFT>();
-        harmonic_draw::Set(spline, *fft, wave, asked);
+        if (harmonic_draw::Set(spline, *fft, wave, asked).limited) Warn(harmonic_draw::kNoRoomText);
         return SaveWave(SingleOutput(a, {a.options.at("--from")}), wave);
     }
     std::int16_t wave[256];
@@ -63,8 +63,10 @@ extern const TCommand kHarmonics = {
     "sample i is 127 s_i / max |s| rounded to the nearest whole number, halves away from zero.\n"
     "Example: \"1:1 3:0.333 5:0.2@90\".\n"
     "With --from, each K:hH sets harmonic K (1 to 64) of IN.vrf to bar height H (0 to 94) as the\n"
-    "window's spectrum strip draws it, every phase and every other harmonic kept as far as 8 bits\n"
-    "allow (a height too loud for 8 bits goes as far as the samples fit).\n",
+    "window's spectrum strip draws it, every other harmonic and the phase of every harmonic the\n"
+    "strip shows kept as far as 8 bits allow; one too weak to show takes the phase that fits with\n"
+    "the smallest peak. A height too loud for 8 bits goes as far as the samples fit, and standard\n"
+    "error says so.\n",
     {"-o", "--from"},
     {},
     Run,

@@ -4,6 +4,7 @@
 #include "ScriptedUI.h"
 #include "TestFiles.h"
 #include "WaveFixtures.h"
+#include "preview/HarmonicDrawU.h"
 #include "preview/SpectrumViewU.h"
 
 #include <QImage>
@@ -346,6 +347,40 @@ TEST_F(CliFixture, GenerateAndHarmonicsWriteWaveforms)
     std::getline(lines, line);  // harmonic 2
     const int height = std::stoi(line.substr(line.rfind(',') + 1));
     EXPECT_LE(std::abs(height - 40), 1) << line;
+}
+
+// --from on a sine of amplitude 100: its third harmonic, only the rounding,
+// rises to 60 in the phase of the smallest peak, without a word. A full
+// square has no room for a second harmonic: the file keeps the bar where it
+// was, and standard error says there was no room.
+TEST_F(CliFixture, HarmonicsFromFitsOrSaysThereIsNoRoom)
+{
+    TSpline spline;
+    auto fft = std::make_unique<TFFT>();
+    auto HeightsOf = [&](const fs::path& file) {
+        const auto bytes = ReadAll(file);
+        std::int16_t w[256] {};
+        for (std::size_t i = 0; i < bytes.size() && i < 256; ++i) w[i] = static_cast<std::int8_t>(bytes[i]);
+        return harmonic_draw::Heights(spline, *fft, w);
+    };
+    for (int k = 0; k < 256; ++k) wave()[k] = static_cast<std::int16_t>(std::lround(100 * std::sin(2 * M_PI * k / 256)));
+    const fs::path sine = SaveVrf("sine.vrf");
+    Result r = Cli({"harmonics", "--from", sine.string(), "3:h60", "-o", (dir / "s3.vrf").string()}, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_LE(std::abs(HeightsOf(dir / "s3.vrf")[2] - 60), 1);
+
+    for (int k = 0; k < 256; ++k) wave()[k] = static_cast<std::int16_t>(k < 128 ? 127 : -128);
+    const fs::path square = SaveVrf("square.vrf");
+    const int was = HeightsOf(square)[1];
+    r = Cli({"harmonics", "--from", square.string(), "2:h60", "-o", (dir / "q2.vrf").string()}, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("morlix-cli: ") + harmonic_draw::kNoRoomText + "\n");
+    const int now = HeightsOf(dir / "q2.vrf")[1];
+    EXPECT_GE(now, was);
+    EXPECT_LT(now, 59);
 }
 
 }  // namespace

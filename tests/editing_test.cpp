@@ -737,6 +737,35 @@ TEST_F(Editing, DrawingTheHarmonics)
     EXPECT_EQ(wave()[64], 60) << "back to the sine";
 }
 
+// A sine of amplitude 100: its third harmonic is only the rounding, so a
+// press at row 60 brings it there, in the phase of the smallest peak.
+TEST_F(Editing, HiddenHarmonicRisesToTheRowPressed)
+{
+    for (int k = 0; k < 256; ++k) wave()[k] = static_cast<std::int16_t>(std::lround(100 * std::sin(2 * M_PI * k / 256)));
+    TSpline spline;
+    auto fft = std::make_unique<TFFT>();
+    ASSERT_LT(harmonic_draw::Heights(spline, *fft, wave())[2], 0);
+    QTest::mousePress(form->Image2, Qt::LeftButton, {}, QPoint(8 * 2 + 3, 96 - 60));
+    QTest::mouseRelease(form->Image2, Qt::LeftButton, {}, QPoint(8 * 2 + 3, 96 - 60));
+    EXPECT_LE(std::abs(harmonic_draw::Heights(spline, *fft, wave())[2] - 60), 1);
+}
+
+// A bar asked to grow with no room left: panel 2 says so once a stroke.
+TEST_F(Editing, NoRoomIsSaidOnceAStroke)
+{
+    for (int k = 0; k < 256; ++k) wave()[k] = static_cast<std::int16_t>(k < 128 ? 127 : -128);
+    form->StatusBar1->SetPanelText(2, "");
+    QTest::mousePress(form->Image2, Qt::LeftButton, {}, QPoint(8 * 1 + 3, 96 - 60));
+    EXPECT_EQ(form->StatusBar1->PanelText(2), QString::fromUtf8(harmonic_draw::kNoRoomText));
+    form->StatusBar1->SetPanelText(2, "");
+    QTest::mouseMove(form->Image2, QPoint(8 * 3 + 3, 96 - 60));
+    EXPECT_EQ(form->StatusBar1->PanelText(2), "") << "once a stroke";
+    QTest::mouseRelease(form->Image2, Qt::LeftButton, {}, QPoint(8 * 3 + 3, 96 - 60));
+    QTest::mousePress(form->Image2, Qt::LeftButton, {}, QPoint(8 * 1 + 3, 96 - 60));
+    EXPECT_EQ(form->StatusBar1->PanelText(2), QString::fromUtf8(harmonic_draw::kNoRoomText)) << "a new stroke";
+    QTest::mouseRelease(form->Image2, Qt::LeftButton, {}, QPoint(8 * 1 + 3, 96 - 60));
+}
+
 TEST(EditorArgs, Table)
 {
     struct Case {
