@@ -4,7 +4,8 @@
 # floating-point instruction: the portable extended arithmetic must not fall
 # back to the x87 (an 80-bit long double) anywhere. With --ours, only code
 # whose debug information places it in a source file under SOURCE-DIR counts
-# (a library's header code, such as strtold's caller in CLI11, is not ours).
+# (a library's header code, such as strtold's caller in CLI11, is not ours;
+# nor is code generated into a build tree under it, wherever the checkout lies).
 set -euo pipefail
 ours=""
 if [[ "${1:-}" == "--ours" ]]; then ours="$2"; shift 2; fi
@@ -18,7 +19,7 @@ for f in "$@"; do
     hits=$(objdump -d -l --no-show-raw-insn "$f" |
            awk -v root="$ours/" -v pat="$x87" '
              /^\/[^ ]*:[0-9]+/ { src = $1 }
-             $0 ~ pat && index(src, root) == 1 && index(src, "/build") == 0 { print src ": " $0 }' || true)
+             $0 ~ pat && index(src, root) == 1 && substr(src, length(root) + 1) !~ /^build/ { print src ": " $0 }' || true)
   fi
   if [[ -n "$hits" ]]; then
     echo "x87 instructions in $f:"

@@ -10,8 +10,8 @@
 inline void UsePrivateStateHome()
 {
     static std::string home;
-    char pattern[] = "/tmp/morlix-state-XXXXXX";
-    if (!::mkdtemp(pattern)) std::abort();
+    std::string pattern = (std::filesystem::temp_directory_path() / "morlix-state-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
     home = pattern;
     ::setenv("XDG_STATE_HOME", home.c_str(), 1);
     std::atexit([] {

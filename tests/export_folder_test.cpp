@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,18 +60,69 @@ TEST(ExportFolder, FoundOnceFromTheCommandLineTheProgramsFolderOrTheDataFolder)
               std::filesystem::perms::owner_all);
 }
 
-// What an ordinary user may write: the test runs as root, so a child takes
-// the identity of nobody to ask.
+constexpr uid_t kNobody = 65534;
+
+// Asks whether a folder is an ordinary user's own, as that user: root asks in
+// a child that becomes nobody; anyone else is such a user already. 1 yes, 0
+// no, 2 when root cannot become anyone else here (a user namespace).
+int AskAsAnOrdinaryUser(const std::string& folder)
+{
+    if (::geteuid() != 0) return IsUsersOwnFolder(folder, "InportThis.wav") ? 1 : 0;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+        ::_exit(IsUsersOwnFolder(folder, "InportThis.wav") ? 1 : 0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// What an ordinary user may write: root's folder, or one of the user's own
+// made read-only, is not theirs to write.
 TEST(ExportFolder, AnOrdinaryUsersOwnFolders)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to ask as another user";
     TTempDir dir("own-folders");
-    const uid_t nobody = 65534;
-    std::filesystem::create_directories(dir("root-only"));
+    const bool root = ::geteuid() == 0;
+    std::filesystem::create_directories(dir("not-theirs"));
+    if (!root) {
+        ASSERT_EQ(::chmod(dir("not-theirs").c_str(), 0555), 0);
+    }
     std::filesystem::create_directories(dir("theirs"));
-    ASSERT_EQ(::chown(dir("theirs").c_str(), nobody, nobody), 0);
+    if (root) {
+        ASSERT_EQ(::chown(dir("theirs").c_str(), kNobody, kNobody), 0);
+    }
+    ::chmod(dir("").c_str(), 0755);
+
+    const struct {
+        std::string folder;
+        bool own;
+    } cases[] = {
+        {dir("not-theirs"), false},
+        {dir("theirs"), true},
+        {dir("missing"), false},
+    };
+    for (const auto& c : cases) {
+        const int own = AskAsAnOrdinaryUser(c.folder);
+        if (own == 2) GTEST_SKIP() << "root cannot become another user here, to ask as one";
+        ASSERT_TRUE(own == 0 || own == 1) << "the child asking as nobody did not end normally";
+        EXPECT_EQ(own == 1, c.own) << c.folder;
+    }
+    if (root) {
+        EXPECT_TRUE(IsUsersOwnFolder(dir("not-theirs"), "InportThis.wav")) << "root's own";
+    }
+    EXPECT_FALSE(IsUsersOwnFolder("/usr/bin", "InportThis.wav")) << "nobody's, even root's";
+}
+
+// A shared folder with the sticky bit (as /tmp) that is not the user's: they
+// may make the file there, but not replace another user's. Only root can
+// leave another user's file, and asks as nobody.
+TEST(ExportFolder, ASharedFolderKeepsAnotherUsersFile)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to leave a file of another user in a shared folder";
+    TTempDir dir("shared-folders");
     std::filesystem::create_directories(dir("shared"));
-    ::chmod(dir("shared").c_str(), 01777);  // as /tmp
+    ::chmod(dir("shared").c_str(), 01777);
     std::filesystem::create_directories(dir("shared-with-roots-file"));
     ::chmod(dir("shared-with-roots-file").c_str(), 01777);
     WriteFile(dir("shared-with-roots-file/InportThis.wav"), {0});
@@ -80,25 +132,15 @@ TEST(ExportFolder, AnOrdinaryUsersOwnFolders)
         std::string folder;
         bool own;
     } cases[] = {
-        {dir("root-only"), false},
-        {dir("theirs"), true},
         {dir("shared"), true},
         {dir("shared-with-roots-file"), false},  // the sticky bit keeps root's file
-        {dir("missing"), false},
     };
     for (const auto& c : cases) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(2);
-            ::_exit(IsUsersOwnFolder(c.folder, "InportThis.wav") ? 1 : 0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "could not become nobody";
-        EXPECT_EQ(WEXITSTATUS(status) == 1, c.own) << c.folder;
+        const int own = AskAsAnOrdinaryUser(c.folder);
+        if (own == 2) GTEST_SKIP() << "root cannot become another user here, to ask as one";
+        ASSERT_TRUE(own == 0 || own == 1) << "the child asking as nobody did not end normally";
+        EXPECT_EQ(own == 1, c.own) << c.folder;
     }
-    EXPECT_TRUE(IsUsersOwnFolder(dir("root-only"), "InportThis.wav")) << "root's own";
-    EXPECT_FALSE(IsUsersOwnFolder("/usr/bin", "InportThis.wav")) << "nobody's, even root's";
 }
 
 }  // namespace

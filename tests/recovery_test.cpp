@@ -218,7 +218,7 @@ TEST_F(RecoveryCopy, DamagedAndForeignFilesAreSetAsideNeverRemoved)
     std::filesystem::create_directory(folder + "/morlix-3.recovery");
     ::mkfifo((folder + "/morlix-4.recovery").c_str(), 0600);
     { std::ofstream(folder + "/notes.txt") << "not a copy"; }
-    // A whole copy, but another user's (the tests run as root, who may give it away).
+    // A whole copy, but another user's: only root may give it away (to nobody).
     const std::string others = LeaveCopy(folder, {WaveOf(1)}).path;
     const bool givenAway = ::geteuid() == 0 && ::chown(others.c_str(), 65534, 65534) == 0;
     if (!givenAway) std::filesystem::remove(others);
@@ -242,6 +242,7 @@ TEST_F(RecoveryCopy, DamagedAndForeignFilesAreSetAsideNeverRemoved)
     EXPECT_TRUE(recovery::FindOrphans(folder).empty());
     EXPECT_EQ(dir.Entries(), 1);
     EXPECT_TRUE(std::filesystem::exists(folder + "/notes.txt"));
+    if (!givenAway) GTEST_SKIP() << "another user's copy: only root can leave a file of another user (the other cases ran)";
 }
 
 // A write that fails (a full disk, no folder to be had) is told, leaves the

@@ -10,13 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -32,11 +30,33 @@ std::vector<std::int16_t> PlayedSecond(const TForm1& form)
     return s;
 }
 
-void WaitUntilPlayed()
+// Waits until the recording holds `second` whole and silence after it.
+bool PlayedThrough(const char* file, const std::vector<std::int16_t>& second)
 {
-    for (int i = 0; i < 500 && SoundService().QueuedBytes() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the device's last buffer
+    return WaitForRecording(file, [&](const std::vector<std::int16_t>& out) {
+        const auto at = std::search(out.begin(), out.end(), second.begin(), second.end());
+        return at != out.end() && out.end() - at > static_cast<std::ptrdiff_t>(second.size());
+    });
+}
+
+bool AnySound(const std::vector<std::int16_t>& out)
+{
+    return std::any_of(out.begin(), out.end(), [](std::int16_t v) { return v != 0; });
+}
+
+// The longest run of samples within `tolerance` of `level`, and where it ends.
+struct TRun {
+    std::size_t length = 0, end = 0;
+};
+TRun LongestRun(const std::vector<std::int16_t>& out, int level, int tolerance)
+{
+    TRun best;
+    std::size_t now = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        now = std::abs(out[i] - level) <= tolerance ? now + 1 : 0;
+        if (now > best.length) best = {now, i + 1};
+    }
+    return best;
 }
 
 TEST(DiskDriver, DeliversThePreviewAndASecondPressRestartsIt)
@@ -54,13 +74,13 @@ TEST(DiskDriver, DeliversThePreviewAndASecondPressRestartsIt)
     form.ButtonPlay->click();
     const auto first = PlayedSecond(form);
     EXPECT_EQ(first[1], (64 * 5 - 32768) * 80 / 100);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitForRecording(file, AnySound)) << "the first press played";
 
     for (int k = 0; k < 256; ++k) wave[k] = static_cast<std::int16_t>(127 - k);
     form.ScrollBar2->setValue(50);
     form.ButtonPlay->click();
     const auto second = PlayedSecond(form);
-    WaitUntilPlayed();
+    EXPECT_TRUE(PlayedThrough(file, second));
     SoundService().Shutdown();
 
     const auto out = ReadSamples(file);
@@ -90,25 +110,24 @@ TEST(DiskDriver, NotesMixWithThePreviewAndAreLimited)
         for (int k = 0; k < 256; ++k) wave[k] = 100;  // the period: 25600 throughout
         form.ScrollBar2->setValue(100);
         form.DrawWave();
+        // Each step once the device has played a tenth of a second of the one before.
         form.PlayNote(60, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(WaitForRecording(file, [](const auto& out) { return LongestRun(out, 25600, 1).length > 4410; }))
+            << "the note alone";
         form.ButtonPlay->click();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(WaitForRecording(file, [](const auto& out) { return LongestRun(out, 32767, 0).length > 4410; }))
+            << "both together, limited";
         form.PlayNote(60, false);
-        WaitUntilPlayed();
+        // The note released and the preview's second over: silence again.
+        ASSERT_TRUE(WaitForRecording(file, [](const auto& out) {
+            const auto both = LongestRun(out, 32767, 0);
+            return both.length > 4410 && std::find(out.begin() + static_cast<std::ptrdiff_t>(both.end), out.end(), 0) != out.end();
+        }));
     }
     SoundService().Shutdown();
     const auto out = ReadSamples(file);
-    auto run = [&](int level, int tolerance) {  // the longest run within tolerance of level
-        std::size_t best = 0, now = 0;
-        for (std::int16_t v : out) {
-            now = std::abs(v - level) <= tolerance ? now + 1 : 0;
-            best = std::max(best, now);
-        }
-        return best;
-    };
-    EXPECT_GT(run(25600, 1), 4410u) << "the note alone, then the preview alone";
-    EXPECT_GT(run(32767, 0), 4410u) << "both together, limited";
+    EXPECT_GT(LongestRun(out, 25600, 1).length, 4410u) << "the note alone, then the preview alone";
+    EXPECT_GT(LongestRun(out, 32767, 0).length, 4410u) << "both together, limited";
     EXPECT_EQ(*std::min_element(out.begin(), out.end()), 0) << "no wrap-around";
     // The start: up from silence in 2 to 10 ms, never overshooting.
     const auto start = std::find_if(out.begin(), out.end(), [](std::int16_t v) { return v != 0; });
@@ -155,24 +174,40 @@ std::vector<std::int16_t> PeriodOf(const std::int16_t* wave, int volume)
     return p;
 }
 
+using TPeriods = std::vector<std::vector<std::int16_t>>;
+
 // Splits what the device got into whole periods from the first non-zero
-// sample on; each must be one of `periods`, in this order, each at least
-// `atLeast` times. Returns where the periods end.
-std::size_t ExpectPeriods(const std::vector<std::int16_t>& out, const std::vector<std::vector<std::int16_t>>& periods,
-                          std::size_t atLeast)
+// sample on, as long as they are `periods`, in this order: how many of each
+// came, and where they end.
+struct TPeriodRuns {
+    std::vector<std::size_t> counts;
+    std::size_t end = 0;
+};
+TPeriodRuns PeriodRuns(const std::vector<std::int16_t>& out, const TPeriods& periods)
 {
-    std::size_t at = static_cast<std::size_t>(
+    TPeriodRuns runs;
+    runs.end = static_cast<std::size_t>(
         std::find_if(out.begin(), out.end(), [](std::int16_t v) { return v != 0; }) - out.begin());
-    for (std::size_t which = 0; which < periods.size(); ++which) {
+    for (const auto& period : periods) {
         std::size_t count = 0;
-        while (at + kPreviewPeriod <= out.size() &&
-               std::equal(periods[which].begin(), periods[which].end(), out.begin() + static_cast<std::ptrdiff_t>(at))) {
-            at += kPreviewPeriod;
+        while (runs.end + kPreviewPeriod <= out.size() &&
+               std::equal(period.begin(), period.end(), out.begin() + static_cast<std::ptrdiff_t>(runs.end))) {
+            runs.end += kPreviewPeriod;
             ++count;
         }
-        EXPECT_GE(count, atLeast) << "period " << which << " at sample " << at;
+        runs.counts.push_back(count);
     }
-    return at;
+    return runs;
+}
+
+// Each of `periods` must come, in this order, at least `atLeast` times.
+// Returns where the periods end.
+std::size_t ExpectPeriods(const std::vector<std::int16_t>& out, const TPeriods& periods, std::size_t atLeast)
+{
+    const TPeriodRuns runs = PeriodRuns(out, periods);
+    for (std::size_t which = 0; which < periods.size(); ++which)
+        EXPECT_GE(runs.counts[which], atLeast) << "period " << which << " (whole periods end at sample " << runs.end << ")";
+    return runs.end;
 }
 
 struct Loop : ::testing::Test {
@@ -196,7 +231,26 @@ struct Loop : ::testing::Test {
         SoundService().Shutdown();
     }
     void L() { QTest::keyClick(form.get(), Qt::Key_L); }
-    static void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    // Waits until the device has played `periods` in order, the last one at
+    // least `n` times whole; false as soon as something else follows them.
+    // The test goes on by what was played, never by the time it took.
+    bool Heard(const TPeriods& periods, std::size_t n) const
+    {
+        bool heard = false;
+        WaitForRecording(file, [&](const std::vector<std::int16_t>& out) {
+            const TPeriodRuns runs = PeriodRuns(out, periods);
+            heard = runs.counts.back() >= n;
+            return heard || runs.end + kPreviewPeriod <= out.size();
+        });
+        return heard;
+    }
+    // Waits until the device has played a period's length past the last
+    // whole one of `periods`: after a stop, that is silence.
+    bool PlayedPast(const TPeriods& periods) const
+    {
+        return WaitForRecording(
+            file, [&](const std::vector<std::int16_t>& out) { return PeriodRuns(out, periods).end + kPreviewPeriod <= out.size(); });
+    }
 };
 
 TEST_F(Loop, FollowsThePenAndTheVolumeFromThePeriodBoundaryOn)
@@ -206,18 +260,19 @@ TEST_F(Loop, FollowsThePenAndTheVolumeFromThePeriodBoundaryOn)
     L();
     EXPECT_TRUE(form->Looping());
     EXPECT_EQ(form->StatusBar1->PanelText(2), "ループ再生中");
-    Wait(150);
+    // Each change once the device has played 20 whole periods of the one before.
+    ASSERT_TRUE(Heard({first}, 20)) << "the loop plays";
     QTest::mouseClick(form->Image1, Qt::LeftButton, {}, QPoint(41, 20));  // sample 10 := 107
     ASSERT_EQ(wave[10], 107);
     const auto drawn = PeriodOf(wave, 80);
-    Wait(150);
+    ASSERT_TRUE(Heard({first, drawn}, 20)) << "the pen's change, whole, from a period boundary on";
     form->ScrollBar2->setValue(35);
     const auto quieter = PeriodOf(wave, 35);
-    Wait(150);
+    ASSERT_TRUE(Heard({first, drawn, quieter}, 20)) << "the volume's change, whole, from a period boundary on";
     L();
     EXPECT_FALSE(form->Looping());
     EXPECT_EQ(form->StatusBar1->PanelText(2), "");
-    Wait(60);
+    ASSERT_TRUE(PlayedPast({first, drawn, quieter}));
     SoundService().Shutdown();
 
     const auto out = ReadSamples(file);
@@ -233,14 +288,14 @@ TEST_F(Loop, ThePreviewStopsItThenPlaysItsSecond)
 {
     const auto period = PeriodOf(TForm1Probe::Wave(*form), 80);
     L();
-    Wait(120);
+    ASSERT_TRUE(Heard({period}, 10)) << "the loop plays";
     form->ButtonPlay->click();
     EXPECT_FALSE(form->Looping());
     EXPECT_EQ(form->StatusBar1->PanelText(2), "");
     const auto second = PlayedSecond(*form);
     EXPECT_TRUE(std::equal(period.begin(), period.end(), second.begin()))
         << "a period of the loop is a period of the preview's second";
-    WaitUntilPlayed();
+    EXPECT_TRUE(PlayedThrough(file, second));
     SoundService().Shutdown();
 
     const auto out = ReadSamples(file);

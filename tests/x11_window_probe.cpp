@@ -170,9 +170,9 @@ int main(int argc, char** argv)
     }
     if (argc <= first) return Fail("usage: x11_window_probe [--preview | --preview-silent] [--expect-box | --expect-error-report] PATH-TO-MORLIX [ARGS...]", 0);
     // The editor keeps its recovery copy in a state folder of this run's own.
-    char state[] = "/tmp/morlix-probe-state-XXXXXX";
-    if (!mkdtemp(state)) return Fail("no state folder", 0);
-    setenv("XDG_STATE_HOME", state, 1);
+    std::string state = (std::filesystem::temp_directory_path() / "morlix-probe-state-XXXXXX").string();
+    if (!mkdtemp(state.data())) return Fail("no state folder", 0);
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
     const pid_t child = fork();
     if (child == 0) {
         execv(argv[first], argv + first);
@@ -241,8 +241,8 @@ int main(int argc, char** argv)
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Fail("the editor did not exit with 0", 0);
             std::printf("closed, exit status 0\n");
             std::error_code ec;
-            const bool copyLeft = std::filesystem::exists(std::string(state) + "/morlix", ec) &&
-                                  !std::filesystem::is_empty(std::string(state) + "/morlix", ec);
+            const bool copyLeft = std::filesystem::exists(state + "/morlix", ec) &&
+                                  !std::filesystem::is_empty(state + "/morlix", ec);
             std::filesystem::remove_all(state, ec);
             if (copyLeft) return Fail("a recovery copy is left after a normal end", 0);
             return 0;
