@@ -42,7 +42,7 @@ void EndOnSignals(TForm1& form)
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gEndSignals) != 0) return;
     auto* notifier = new QSocketNotifier(gEndSignals[0], QSocketNotifier::Read, &form);
     QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
-        form.KeepForNextStart();
+        form.Session().KeepForNextStart();
         ::_exit(0);
     });
     struct sigaction action {};
@@ -71,7 +71,7 @@ int main(int argc, char* argv[])
     {
         TForm1 form;
         Form1 = &form;
-        form.SetExportFolder(FindExportFolder(args.ExportDir, GetAppDir()));
+        form.ExportPlace().Set(FindExportFolder(args.ExportDir, GetAppDir()));
         // Logging out asks the same question as closing the window; Cancel
         // keeps the session going.
         QObject::connect(&qt, &QGuiApplication::commitDataRequest, &form, [&form](QSessionManager& manager) {
@@ -80,19 +80,19 @@ int main(int argc, char* argv[])
             manager.release();
             if (!canClose) manager.cancel();
         });
-        form.Recovery()->GuardAgainstCrashes();
+        form.Session().Recovery()->GuardAgainstCrashes();
         EndOnSignals(form);
         form.CenterOnDesktop();
         form.show();
-        form.StartMidi();
+        form.Playing().StartMidi();
         // The window first, then what a crash left, then the file, so that
         // every message has its window and no restored work is replaced unasked.
         QTimer::singleShot(0, &form, [&form, &args] {
             bool restored = false;
             if (!args.Recover.empty())
-                restored = form.RecoverFrom(args.Recover);
+                restored = form.Session().RecoverFrom(args.Recover);
             else
-                restored = form.RecoverCopies();
+                restored = form.Session().RecoverCopies();
             if (args.FileName.empty()) return;
             const QString file = QString::fromStdString(args.FileName);
             if (restored)

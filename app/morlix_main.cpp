@@ -1,44 +1,22 @@
 #include "morlix_main.h"
 
-#include "MenuBarU.h"
-#include "PianoKeysU.h"
-#include "instrument/KeyboardLayoutU.h"
-#include "instrument/MidiInputU.h"
-#include "preview/HarmonicDrawU.h"
 #include "preview/PreviewU.h"
 #include "preview/SpectrumViewU.h"
 #include "preview/WaveViewU.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/SoundService.h"
-#include "wave/ReadWaveU.h"
-#include "wave/ClipboardU.h"
-#include "wave/SynthExportU.h"
-#include "platform/Files.h"
-#include "wave/CycleExtractU.h"
 #include "wave/FileKindU.h"
-#include "wave/SampleTextU.h"
+#include "wave/ReadWaveU.h"
 #include "wave/VrfFileU.h"
+#include "wave/WaveEffectsU.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QMimeData>
-#include <QFileInfo>
 #include <QFont>
 #include <QFrame>
-#include <QKeySequence>
-#include <QMenu>
 #include <QPixmap>
-#include <QProcess>
-#include <QDateTime>
-#include <QShortcut>
-#include <QTimer>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <array>
 #include <iterator>
 
 #include "glyphs/glyph0_new.xpm"
@@ -165,122 +143,49 @@ TForm1::TForm1() : TForm(536, 452)
     // The strip takes a press only for drawing harmonics; a stroke is one step,
     // and either button's stroke keeps the pointer until it ends.
     Image2->HoldingButtons = ssLeft | ssRight;
-    Image2->OnMouseDown = [this](TMouseButton b, TShiftState s, int x, int y) {
+    Image2->OnMouseDown = [this](TMouseButton b, TShiftState, int x, int y) {
         RecordStep();
-        Application->Guard([&] { Image2MouseDown(Image2, b, s, x, y); });
+        Application->Guard([&] { FStrip->MouseDown(b, x, y); });
     };
     Image2->OnMouseMove = [this](TShiftState s, int x, int y) {
-        Application->Guard([&] { Image2MouseMove(Image2, s, x, y); });
+        Application->Guard([&] { FStrip->MouseMove(s, x, y); });
     };
     Image2->OnMouseUp = [this](TMouseButton, TShiftState, int, int) {
-        FStripDrawing = false;
+        FStrip->MouseUp();
         RecordStep();
     };
     OnCloseQuery = [this](bool& canClose) { FormCloseQuery(this, canClose); };
     OnAcceptFile = [](const QString& name) { return KindOf(name) != TFileKind::Other; };
     OnDropFile = [this](const QString& name) { RunCommand([&] { DropFile(name); }); };
     FormCreate(this);
-    InstallCommands();
-    FHistory = std::make_unique<TWaveHistory>(FWave);
-    FRecoveryFolder = PerUserStateDir(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
-    // Told on the copy's own thread; the window hears of it on its own.
-    FRecovery = std::make_unique<TRecoveryCopy>(FRecoveryFolder, FWave, [this](const std::string&) {
-        QMetaObject::invokeMethod(this, [this] { TellRecoveryOff(); }, Qt::QueuedConnection);
-    });
-    OnRecoverElsewhere = [](const std::string& path) {
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), {"--recover", QString::fromStdString(path)});
+
+    FSession = std::make_unique<TEditingSession>(this, FWave, Access().Say);
+    FSession->OnRestore = [this](const recovery::TState& state) {
+        std::copy(state.wave.begin(), state.wave.end(), FWave);
+        SaveDialog1.FileName = QString::fromStdString(state.saveName);
+        FModified = true;  // still unsaved
+        FPenPoint.reset();
+        DrawWave();
     };
+    FPlaying = std::make_unique<TPlaying>(this, Access(), [this] { return FVolume; });
+    FStrip = std::make_unique<THarmonicStrip>(Image2, Access());
+    FTools = std::make_unique<TWaveTools>(Access());
+    FExportPlace = std::make_unique<TExportPlace>(GetAppDir(), Access().Say);
+    FCommands = std::make_unique<TCommandTable>(*this);
 }
 
-// Every command of the window, with its keys and its place in the menu bar
-// on demand. The keys work whichever control has the focus; a command with a
-// button runs as a click on it would, so key, menu and button are one.
-void TForm1::InstallCommands()
+TWaveAccess TForm1::Access()
 {
-    std::vector<QWidget*> designed = {Image2, Image1, ScrollBar1, ToolBar1, StatusBar1};
-    FMenuBar = new TMenuBarOnDemand(this, designed, height());
-    QMenuBar* bar = FMenuBar->Bar();
-
-    auto clickOf = [](QToolButton* b) { return std::function<void()>([b] { b->click(); }); };
-    auto guarded = [this](void (TForm1::*handler)(QObject*)) {
-        return std::function<void()>([this, handler] { Application->Guard([&] { (this->*handler)(this); }); });
+    return {
+        [this] { return static_cast<const std::int16_t*>(FWave); },
+        [this](const std::int16_t* wave) {
+            std::copy(wave, wave + 256, FWave);
+            FModified = true;
+            DrawWave();
+        },
+        [this](const QString& text) { StatusBar1->SetPanelText(2, text); },
+        [this] { return StatusBar1->PanelText(2); },
     };
-    auto command = [this](auto handler) { return std::function<void()>([this, handler] { RunCommand(handler); }); };
-    auto add = [this](QMenu* menu, const char* text, std::function<void()> run, QList<QKeySequence> keys = {},
-                      bool repeat = false) {
-        QString label = QString::fromUtf8(text);
-        if (!keys.isEmpty()) label += "\t" + keys.first().toString(QKeySequence::NativeText);
-        QAction* action = menu->addAction(label);
-        // The key is a shortcut of the window, not of the action: it works
-        // while the bar is hidden, and the bar only names it.
-        connect(action, &QAction::triggered, this, run);
-        for (const QKeySequence& k : keys) {
-            auto* shortcut = new QShortcut(k, this);
-            shortcut->setAutoRepeat(repeat);
-            connect(shortcut, &QShortcut::activated, this, run);
-        }
-    };
-
-    QMenu* file = bar->addMenu("ファイル(&F)");
-    add(file, "新規(&N)", clickOf(ButtonNew), {QKeySequence(Qt::CTRL | Qt::Key_N)});
-    add(file, "開く(&O)...", clickOf(Button), {QKeySequence(Qt::CTRL | Qt::Key_O)});
-    add(file, "保存(&S)...", clickOf(ToolButton7), {QKeySequence(Qt::CTRL | Qt::Key_S)});
-    file->addSeparator();
-    add(file, "WAVEファイルの取り込み(&I)...", clickOf(ToolButton1), {QKeySequence(Qt::CTRL | Qt::Key_I)});
-    add(file, "録音から１周期を切り出す(&E)...", command([this] { ExtractFromRecording(this); }));
-    add(file, "書き出し先フォルダ(&D)...", guarded(&TForm1::ChooseExportFolder));
-    add(file, "他のシンセサイザー用に書き出す(&T)...", guarded(&TForm1::ExportForSynth));
-    file->addSeparator();
-    add(file, "終了(&X)", [this] { close(); }, {QKeySequence(Qt::CTRL | Qt::Key_Q)});
-
-    QMenu* edit = bar->addMenu("編集(&E)");
-    add(edit, "元に戻す(&U)", guarded(&TForm1::EditUndo), {QKeySequence(Qt::CTRL | Qt::Key_Z)}, true);
-    add(edit, "やり直し(&R)", guarded(&TForm1::EditRedo),
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, true);
-    edit->addSeparator();
-    add(edit, "コピー(&C)", guarded(&TForm1::EditCopy), {QKeySequence(Qt::CTRL | Qt::Key_C)});
-    add(edit, "貼り付け(&P)", command([this] { EditPaste(this); }), {QKeySequence(Qt::CTRL | Qt::Key_V)});
-    edit->addSeparator();
-    add(edit, "サンプル値(&V)...", command([this] { EditSampleValues(this); }));
-
-    QMenu* wave = bar->addMenu("波形(&W)");
-    add(wave, "左へシフト(&L)", clickOf(ToolButton5), {QKeySequence(Qt::CTRL | Qt::Key_Left)}, true);
-    add(wave, "右へシフト(&R)", clickOf(ToolButton8), {QKeySequence(Qt::CTRL | Qt::Key_Right)}, true);
-    QMenu* shapesMenu = wave->addMenu("基本波形(&S)");
-    const std::pair<shapes::TShape, const char*> shapeItems[] = {
-        {shapes::TShape::Sine, "サイン波(&S)"},     {shapes::TShape::Triangle, "三角波(&T)"},
-        {shapes::TShape::Saw, "ノコギリ波(&A)"},    {shapes::TShape::Square, "矩形波(&Q)"},
-        {shapes::TShape::Noise, "ノイズ(&N)"},
-    };
-    for (auto [shape, text] : shapeItems) add(shapesMenu, text, command([this, shape] { RunShape(shape); }));
-    QMenu* effectsMenu = wave->addMenu("エフェクト(&E)");
-    const std::pair<effects::TEffect, const char*> effectItems[] = {
-        {effects::TEffect::Normalize, "ノーマライズ(&N)"},
-        {effects::TEffect::Invert, "上下反転(&I)"},
-        {effects::TEffect::Reverse, "左右反転(&R)"},
-        {effects::TEffect::RemoveDc, "直流成分の除去(&D)"},
-        {effects::TEffect::Smooth, "スムージング(&S)"},
-        {effects::TEffect::RotateToZero, "ゼロクロスから開始(&Z)"},
-        {effects::TEffect::OctaveUp, "１オクターブ上(&O)"},
-    };
-    for (auto [effect, text] : effectItems) add(effectsMenu, text, command([this, effect] { RunEffect(effect); }));
-
-    QMenu* play = bar->addMenu("再生(&P)");
-    add(play, "視聴(&P)", clickOf(ButtonPlay), {QKeySequence(Qt::Key_Space)});
-    add(play, "ループ再生(&L)", guarded(&TForm1::ToggleLoop), {QKeySequence(Qt::Key_L)});
-    play->addSeparator();
-    FPianoKeys = new TPianoKeys(this, [this](int note, bool on) { Application->Guard([&] { PlayNote(note, on); }); });
-    FOctaveItem = play->addAction("");
-    FOctaveItem->setEnabled(false);  // says where the keys play; nothing to run
-    add(play, "１オクターブ上(&U)", [this] { FPianoKeys->OctaveUp(); ShowOctave(); }, {QKeySequence(Qt::CTRL | Qt::Key_Up)});
-    add(play, "１オクターブ下(&D)", [this] { FPianoKeys->OctaveDown(); ShowOctave(); }, {QKeySequence(Qt::CTRL | Qt::Key_Down)});
-    ShowOctave();
-    FMidiMenu = play->addMenu("MIDI入力(&M)");
-    connect(FMidiMenu, &QMenu::aboutToShow, this, [this] { FillMidiMenu(); });
-
-    QMenu* help = bar->addMenu("ヘルプ(&H)");
-    add(help, "キーとマウス(&K)...", guarded(&TForm1::ShowKeys));
-    add(help, "MORLIXについて(&A)...", guarded(&TForm1::ShowAbout));
 }
 
 TForm1::~TForm1() { FormClose(this); }
@@ -301,14 +206,8 @@ void TForm1::FormCreate(QObject*)
 
 void TForm1::FormClose(QObject*)
 {
-    // A normal end, whatever the answer to the question: the copy goes.
-    if (FRecovery) FRecovery->Discard();
-    FRecovery.reset();
-    StopLoop();
-    FMidi.reset();  // its thread posts no more
-    FMidiTarget.store(nullptr);
-    if (FInstrument) SoundService().SetMixer(nullptr, nullptr);
-    FInstrument.reset();
+    if (FSession) FSession->End();  // a normal end, whatever the answer to the question
+    if (FPlaying) FPlaying->End();
     if (Application && Application->OnHint) Application->OnHint = nullptr;
     FWriteWave.reset();
     FSpline.reset();
@@ -363,7 +262,7 @@ void TForm1::ClearWaveView() { waveview::Clear(Image1->Canvas()); }
 void TForm1::DrawWave()
 {
     waveview::Draw(Image1->Canvas(), FWave, ScrollBar1->value());
-    FollowLoop();  // every change of the waveform is redrawn: the loop hears it too
+    if (FPlaying) FPlaying->Follow();  // every change of the waveform is redrawn: the loop hears it too
 }
 
 void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState Shift, int X, int Y)
@@ -476,7 +375,7 @@ void TForm1::ToolButton7Click(QObject*)
 {
     if (!SaveDialog1.Execute()) return;
     SaveDialog1.FileName = QString::fromStdString(vrf::ForceExtension(SaveDialog1.FileName.toStdString()));
-    FRecovery->SetSaveName(SaveDialog1.FileName.toStdString());
+    FSession->SetSaveName(SaveDialog1.FileName.toStdString());
     // Written whole or not at all; a failure leaves the flag set and is reported.
     vrf::Save(SaveDialog1.FileName.toStdString(), FWave);
     FModified = false;
@@ -504,12 +403,12 @@ void TForm1::ButtonPlayClick(QObject*) { PlayPreview(); }
 void TForm1::ScrollBar2Change(QObject*)
 {
     FVolume = ScrollBar2->value();
-    FollowLoop();
+    if (FPlaying) FPlaying->Follow();
 }
 
 void TForm1::PlayPreview()
 {
-    StopLoop();  // the preview stops whatever plays, the loop too
+    FPlaying->StopLoop();  // the preview stops whatever plays, the loop too
     preview::InterpolateWave(*FSpline, FWave, FSound);
     for (int i = 0; i < preview::kSoundValues; ++i)
         FWriteWave->SetSample(static_cast<std::int16_t>(i), static_cast<std::int16_t>(FSound[i]));
@@ -518,16 +417,9 @@ void TForm1::PlayPreview()
     SoundService().Stop();  // before the block is rebuilt
     FWriteWave->MakePreview(*FSoundBuf);
     SoundService().PlayAsync(FSoundBuf->data(), FSoundBuf->size());
-    // The user's data folder is made, and named in panel 2, the first time
-    // a preview writes there.
-    const bool firstInUsersFolder = FExportFolder.PerUser && !FToldExportFolder;
-    if (firstInUsersFolder) MakeFolderFor(FExportFolder);
-    const std::string exportFile = ExportDir() + "InportThis.wav";
+    const std::string exportFile = FExportPlace->PathFor("InportThis.wav");
     FWriteWave->SaveToFile(exportFile);
-    if (firstInUsersFolder) {
-        StatusBar1->SetPanelText(2, "書き出し先: " + QString::fromStdString(exportFile));
-        FToldExportFolder = true;
-    }
+    FExportPlace->Written(exportFile);
 }
 
 // The toggle flips by itself; the strip follows at the next preview.
@@ -564,17 +456,6 @@ void TForm1::ImportWave(const QString& fileName)
 
 // ---- undo and redo ----
 
-void TForm1::RecordStep()
-{
-    if (FHistory && FHistory->Record(FWave)) FRecovery->Record(FWave);
-}
-
-void TForm1::MarkClean()
-{
-    FHistory->MarkClean(FWave);
-    FRecovery->MarkClean(FWave);
-}
-
 // Pen edits not yet closed are a step of their own; what the command changes
 // is the next one.
 void TForm1::RunCommand(const std::function<void()>& command)
@@ -589,19 +470,15 @@ void TForm1::RunCommand(const std::function<void()>& command)
 // New, open or save.
 void TForm1::EditUndo(QObject*)
 {
-    RecordStep();
-    if (!FHistory->Undo(FWave)) return;
-    FRecovery->Undo();
-    FModified = !FHistory->IsClean(FWave);
+    if (!FSession->Undo()) return;
+    FModified = !FSession->Clean();
     DrawWave();
 }
 
 void TForm1::EditRedo(QObject*)
 {
-    RecordStep();
-    if (!FHistory->Redo(FWave)) return;
-    FRecovery->Redo();
-    FModified = !FHistory->IsClean(FWave);
+    if (!FSession->Redo()) return;
+    FModified = !FSession->Clean();
     DrawWave();
 }
 
@@ -644,450 +521,3 @@ void TForm1::DropFile(const QString& fileName)
     OpenFromOutside(fileName);
 }
 
-void TForm1::SetExportFolder(const TExportFolder& Folder)
-{
-    FExportFolder = Folder;
-    if (!FExportFolder.Dir.empty() && FExportFolder.Dir.back() != '/') FExportFolder.Dir += '/';
-    FToldExportFolder = false;
-}
-
-std::string TForm1::ExportDir() const { return FExportFolder.Dir.empty() ? GetAppDir() : FExportFolder.Dir; }
-
-// ---- loop audition ----
-
-void TForm1::ToggleLoop(QObject*)
-{
-    if (FLoop.Playing()) {
-        StopLoop();
-        return;
-    }
-    FLoop.Start(*FSpline, FWave, FVolume);
-    StatusBar1->SetPanelText(2, "ループ再生中");
-}
-
-void TForm1::StopLoop()
-{
-    if (!FLoop.Playing()) return;
-    FLoop.Stop();
-    StatusBar1->SetPanelText(2, "");
-}
-
-void TForm1::FollowLoop()
-{
-    FLoop.Follow(*FSpline, FWave, FVolume);
-    FollowInstrument();
-}
-
-// ---- the instrument ----
-
-void TForm1::FollowInstrument()
-{
-    if (!FInstrument || (FInstrumentVolume == FVolume && std::equal(std::begin(FWave), std::end(FWave), FInstrumentWave)))
-        return;
-    std::int32_t sound[preview::kSoundValues];
-    preview::InterpolateWave(*FSpline, FWave, sound);
-    std::copy(std::begin(FWave), std::end(FWave), FInstrumentWave);
-    FInstrumentVolume = FVolume;
-    FInstrument->SetPeriod(sound, FVolume);  // heard from each voice's next period
-}
-
-void TForm1::EnsureInstrument()
-{
-    if (FInstrument) return;
-    FInstrument = std::make_unique<TInstrument>();
-    FollowInstrument();
-    FInstrument->WaitForTables();
-    SoundService().SetMixer([](void* i, float* out, int n) { static_cast<TInstrument*>(i)->Render(out, n); },
-                            FInstrument.get());
-    SoundService().OpenForMixing();  // without a device the notes are silent; all else goes on
-    FNoteTimer = new QTimer(this);
-    FNoteTimer->setInterval(50);
-    connect(FNoteTimer, &QTimer::timeout, this, [this] { NoteShown(); });
-    FMidiTarget.store(FInstrument.get());
-}
-
-void TForm1::PlayNote(int Note, bool On)
-{
-    if (!FInstrument && !On) return;
-    EnsureInstrument();
-    TNoteEvent e;
-    e.kind = On ? TNoteEvent::NoteOn : TNoteEvent::NoteOff;
-    e.note = static_cast<std::uint8_t>(Note);
-    e.velocity = 127;
-    FInstrument->Post(TInstrument::Keyboard, e);
-    if (On) ShowNote(Note);
-}
-
-void TForm1::ShowNote(int Note)
-{
-    if (!FShowingNote) FPanel2Before = StatusBar1->PanelText(2);
-    FShowingNote = true;
-    FSilentTicks = 0;
-    StatusBar1->SetPanelText(2, QString("%1 %2 Hz")
-                                    .arg(QString::fromStdString(keyboard_layout::NoteName(Note)))
-                                    .arg(TInstrument::Frequency(Note), 0, 'f', 1));
-    FNoteTimer->start();
-}
-
-void TForm1::StartMidi()
-{
-    // On RtMidi's thread: straight into the instrument's MIDI queue; the
-    // window hears of notes (and makes the instrument for the first) on its own.
-    FMidi = std::make_unique<TMidiInput>([this](const TNoteEvent& e) {
-        TInstrument* target = FMidiTarget.load(std::memory_order_acquire);
-        if (target) target->Post(TInstrument::Midi, e);
-        if (e.kind != TNoteEvent::NoteOn && target) return;
-        QMetaObject::invokeMethod(this, [this, e, posted = target != nullptr] {
-            Application->Guard([&] {
-                EnsureInstrument();
-                if (!posted) FInstrument->Post(TInstrument::Midi, e);
-                if (e.kind == TNoteEvent::NoteOn) ShowNote(e.note);
-            });
-        }, Qt::QueuedConnection);
-    });
-}
-
-void TForm1::FillMidiMenu()
-{
-    FMidiMenu->clear();
-    const auto sources = FMidi ? FMidi->Sources() : std::vector<std::string>();
-    if (!FMidi || !FMidi->Open()) {
-        FMidiMenu->addAction("MIDIシステムがありません")->setEnabled(false);
-        return;
-    }
-    if (sources.empty()) FMidiMenu->addAction("入力元がありません")->setEnabled(false);
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        QAction* a = FMidiMenu->addAction(QString::fromStdString(sources[i]));
-        a->setCheckable(true);
-        a->setChecked(sources[i] == FMidi->Connected());
-        connect(a, &QAction::triggered, this, [this, i] { FMidi->Connect(i); });
-    }
-}
-
-void TForm1::NoteShown()
-{
-    // Twice silent in a row: a note just posted has had time to start.
-    if (FInstrument->Sounding() > 0) {
-        FSilentTicks = 0;
-        return;
-    }
-    if (++FSilentTicks < 2) return;
-    FNoteTimer->stop();
-    FShowingNote = false;
-    const QString loop = "ループ再生中";
-    StatusBar1->SetPanelText(2, FLoop.Playing() ? loop : FPanel2Before == loop ? QString() : FPanel2Before);
-}
-
-void TForm1::ShowOctave()
-{
-    const int z = FPianoKeys->ZNote();
-    FOctaveItem->setText(QString("鍵盤: Z = %1、Q = %2、I = %3")
-                             .arg(QString::fromStdString(keyboard_layout::NoteName(z)))
-                             .arg(QString::fromStdString(keyboard_layout::NoteName(z + 12)))
-                             .arg(QString::fromStdString(keyboard_layout::NoteName(z + 24))));
-}
-
-// ---- wave tools ----
-
-void TForm1::RunEffect(effects::TEffect Effect)
-{
-    if (!effects::Apply(Effect, FWave)) return;
-    FModified = true;
-    DrawWave();
-}
-
-// The very waveforms morlix-cli generate writes with its defaults. No
-// question: undo brings the old waveform back.
-void TForm1::RunShape(shapes::TShape Shape)
-{
-    shapes::Generate(Shape, 127, 0.5, 1, FWave);
-    FModified = true;
-    DrawWave();
-}
-
-void TForm1::ExtractFromRecording(QObject*)
-{
-    QStringList patterns;
-    for (const std::string& ext : extract::ReadableExtensions()) patterns << "*." + QString::fromStdString(ext);
-    FRecordingDialog.Filter = "録音ファイル|" + patterns.join(' ') + "|すべてのファイル|*";
-    FRecordingDialog.Title = "録音から１周期を切り出す -MORLIX-";
-    if (!FRecordingDialog.Execute()) return;
-    extract::TCycle cycle;
-    try {
-        cycle = extract::ExtractCycle(FRecordingDialog.FileName.toStdString(), {});
-    } catch (const extract::TRefused& e) {
-        Application->MessageBox(FRecordingDialog.FileName + ": " + QString::fromUtf8(e.what()), "");
-        return;
-    }
-    std::copy(std::begin(cycle.wave), std::end(cycle.wave), FWave);
-    FModified = true;
-    DrawWave();
-}
-
-void TForm1::EditSampleValues(QObject*)
-{
-    QString text = QString::fromStdString(sampletext::Format(FWave));
-    while (Application->UI().EditText("サンプル値 -MORLIX-", text)) {
-        const std::string why = sampletext::Parse(text.toStdString(), FWave);
-        if (why.empty()) {
-            FModified = true;
-            DrawWave();
-            return;
-        }
-        // The text stays as typed, to be mended.
-        Application->MessageBox(QString::fromStdString(why), "");
-    }
-}
-
-// The choice also holds for later runs; --export-dir still wins for its run.
-void TForm1::ChooseExportFolder(QObject*)
-{
-    QString folder = QString::fromStdString(ExportDir());
-    if (!Application->UI().ChooseFolder("InportThis.wav の書き出し先フォルダ", folder)) return;
-    SaveChosenExportDir(folder.toStdString());
-    SetExportFolder({folder.toStdString(), false});
-}
-
-void TForm1::ShowKeys(QObject*)
-{
-    Application->MessageBox(
-        "マウス（波形表示）\n"
-        "  左ボタンでドラッグ\t波形を描く\n"
-        "  右ボタンでドラッグ\tサンプルを 0 にする\n"
-        "  Shift + 左ボタン\t直前に描いた点から直線を引く\n"
-        "  Shift + 右ボタン\t直前に描いた点から 0 の直線を引く\n"
-        "マウス（倍音表示）\n"
-        "  左ボタンでドラッグ\t倍音の強さを描く\n"
-        "  右ボタンでドラッグ\t倍音を消す\n"
-        "\n"
-        "キー\n"
-        "  Ctrl+N / Ctrl+O / Ctrl+S\t新規 / 開く / 保存\n"
-        "  Ctrl+I\tWAVEファイルの取り込み\n"
-        "  Space\t視聴\n"
-        "  L\tループ再生の開始と停止\n"
-        "  Z S X D C V G B H N J M\t鍵盤（Z = C4 から）\n"
-        "  Q 2 W 3 E R 5 T 6 Y 7 U, I 9 O 0 P\t１オクターブ上の鍵盤\n"
-        "  Ctrl+↑ / Ctrl+↓\t鍵盤を１オクターブ上 / 下へ\n"
-        "  Ctrl+← / Ctrl+→\t左へ / 右へシフト\n"
-        "  Ctrl+Z\t元に戻す\n"
-        "  Ctrl+Y, Ctrl+Shift+Z\tやり直し\n"
-        "  Ctrl+C / Ctrl+V\tコピー / 貼り付け\n"
-        "  Ctrl+Q\t終了\n"
-        "  Ctrl+M\tメニューバーの表示と非表示\n"
-        "  F10, Alt\tメニューを開く\n"
-        "  Esc\tメニューバーを閉じる\n"
-        "  Tab\t音量バーと波形のスクロールバーの切り替え",
-        "キーとマウス");
-}
-
-void TForm1::ShowAbout(QObject*)
-{
-    Application->MessageBox("MORLIX Ver.0.1b\nVORNユーザー波形エディタ", "MORLIXについて");
-}
-
-// ---- the clipboard ----
-
-void TForm1::EditCopy(QObject*)
-{
-    auto* data = new QMimeData;
-    data->setText(QString::fromStdString(clipboard::Text(FWave)));
-    const auto wav = preview::ExportFile(*FSpline, FWave);
-    data->setData(clipboard::kWaveTypes[0], QByteArray(reinterpret_cast<const char*>(wav.data()), static_cast<qsizetype>(wav.size())));
-    const auto vrf = vrf::Encode(FWave);
-    data->setData(clipboard::kVrfType, QByteArray(reinterpret_cast<const char*>(vrf.data()), static_cast<qsizetype>(vrf.size())));
-    QGuiApplication::clipboard()->setMimeData(data);
-}
-
-// The first form that gives a waveform wins; with none, the reason of the
-// first form there was, and nothing changes.
-void TForm1::EditPaste(QObject*)
-{
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    std::string why;
-    auto take = [&](const clipboard::TPasted& p) {
-        if (!p.why.empty()) {
-            if (why.empty()) why = p.why;
-            return false;
-        }
-        std::copy(std::begin(p.wave), std::end(p.wave), FWave);
-        FModified = true;
-        DrawWave();
-        return true;
-    };
-    auto bytes = [](const QByteArray& b) { return reinterpret_cast<const std::uint8_t*>(b.constData()); };
-    if (data) {
-        if (data->hasFormat(clipboard::kVrfType)) {
-            const QByteArray b = data->data(clipboard::kVrfType);
-            if (take(clipboard::FromVrf(bytes(b), static_cast<std::size_t>(b.size())))) return;
-        }
-        for (const char* type : clipboard::kWaveTypes)
-            if (data->hasFormat(type)) {
-                const QByteArray b = data->data(type);
-                if (take(clipboard::FromAudio(bytes(b), static_cast<std::size_t>(b.size())))) return;
-            }
-        if (data->hasText() && take(clipboard::FromText(data->text().toStdString()))) return;
-    }
-    Application->MessageBox(QString::fromStdString(why.empty() ? "クリップボードに波形データがありません" : why), "");
-}
-
-// ---- other synthesizers ----
-
-// The format chosen is kept for the rest of the run; the file is written
-// whole or not at all.
-void TForm1::ExportForSynth(QObject*)
-{
-    if (!Application->UI().ChooseExportFormat(FSynthFormat)) return;
-    FSynthDialog.Filter = "WAVEファイル|*.wav";
-    FSynthDialog.DefaultExt = "wav";
-    FSynthDialog.Title = "他のシンセサイザー用に書き出す -MORLIX-";
-    if (!FSynthDialog.Execute()) return;
-    synth_export::TOptions o;
-    o.length = std::clamp(FSynthFormat.length, 2, 65536);
-    o.bits = std::array{synth_export::TBits::U8, synth_export::TBits::S16, synth_export::TBits::S24,
-                        synth_export::TBits::F32}[static_cast<std::size_t>(std::clamp(FSynthFormat.bits, 0, 3))];
-    o.rate = std::clamp(FSynthFormat.rate, 1, 384000);
-    o.cycleMarker = FSynthFormat.marker;
-    const auto bytes = synth_export::WaveFile(FWave, o);
-    WriteFileAtomically(FSynthDialog.FileName.toStdString(), bytes.data(), bytes.size());
-}
-
-// ---- drawing the harmonics ----
-
-void TForm1::Image2MouseDown(QObject*, TMouseButton Button, TShiftState, int X, int Y)
-{
-    if (Button != TMouseButton::mbLeft && Button != TMouseButton::mbRight) return;
-    FStripDrawing = true;
-    FStripRemoving = Button == TMouseButton::mbRight;
-    FStripToldNoRoom = false;
-    // First the bars of the waveform as it is, as a preview would draw them.
-    const auto heights = harmonic_draw::Heights(*FSpline, *FFFT, FWave);
-    spectrumview::DrawHeights(Image2->Canvas(), heights.data());
-    FStripBar = std::clamp(X / 8, 0, harmonic_draw::kBars - 1);
-    StripSet(FStripBar, FStripBar, Y);
-}
-
-void TForm1::Image2MouseMove(QObject*, TShiftState Shift, int X, int Y)
-{
-    if (!FStripDrawing || !(Shift & (ssLeft | ssRight))) return;
-    const int bar = std::clamp(X / 8, 0, harmonic_draw::kBars - 1);
-    StripSet(FStripBar, bar, Y);
-    FStripBar = bar;
-}
-
-// Every bar from one to the other, to the row's height (96 - Y, within
-// 0 .. 94) or removed.
-void TForm1::StripSet(int FromBar, int ToBar, int Y)
-{
-    const int height = std::clamp(96 - Y, 0, harmonic_draw::kTop);
-    std::map<int, std::optional<int>> asked;
-    for (int bar = std::min(FromBar, ToBar); bar <= std::max(FromBar, ToBar); ++bar)
-        asked[bar + 1] = FStripRemoving ? std::nullopt : std::optional<int>(height);
-    std::int16_t before[256];
-    std::copy(std::begin(FWave), std::end(FWave), before);
-    const auto result = harmonic_draw::Set(*FSpline, *FFFT, FWave, asked);
-    if (result.limited && !FStripToldNoRoom) {  // once a stroke
-        FStripToldNoRoom = true;
-        StatusBar1->SetPanelText(2, QString::fromUtf8(harmonic_draw::kNoRoomText));
-    }
-    spectrumview::DrawHeights(Image2->Canvas(), result.heights.data());
-    if (std::equal(std::begin(FWave), std::end(FWave), before)) return;
-    FModified = true;
-    DrawWave();
-}
-
-// ---- the recovery copy ----
-
-void TForm1::TellRecoveryOff()
-{
-    if (FToldRecoveryOff) return;
-    FToldRecoveryOff = true;
-    StatusBar1->SetPanelText(2, "復元用のコピーを保存できません（復元は無効）");
-}
-
-void TForm1::Restore(const recovery::TState& state)
-{
-    std::copy(state.wave.begin(), state.wave.end(), FWave);
-    FHistory = std::make_unique<TWaveHistory>(state.history);
-    SaveDialog1.FileName = QString::fromStdString(state.saveName);
-    FModified = true;  // still unsaved
-    FPenPoint.reset();
-    DrawWave();
-    FRecovery->Replace(state);
-}
-
-void TForm1::TellSetAside(TOrphanCopy& copy, const std::string& why)
-{
-    const QString path = QString::fromStdString(copy.Path());
-    const std::string aside = copy.SetAside();
-    Application->MessageBox("復元用のファイル " + path + " は読み込めません（" + QString::fromStdString(why) + "）。\n" +
-                                (aside.empty() ? QString("名前を変えられなかったため、そのまま残しました。")
-                                               : QString::fromStdString(aside) + " に名前を変えて残しました。"),
-                            "");
-}
-
-namespace {
-QString RecoveryQuestion(const TOrphanCopy& copy, const recovery::TState& state)
-{
-    const QString when = QDateTime::fromMSecsSinceEpoch(copy.ModifiedNs() / 1'000'000).toString("yyyy/MM/dd HH:mm:ss");
-    const QString name = state.saveName.empty() ? QString("なし") : QString::fromStdString(state.saveName);
-    return "保存されていない波形データが残っています。\n最後の変更: " + when + "\n保存先の名前: " + name +
-           "\n\n復元しますか?（「いいえ」でこのデータを削除します）";
-}
-}  // namespace
-
-bool TForm1::RecoverCopies()
-{
-    bool restored = false;
-    for (TOrphanCopy& copy : recovery::FindOrphans(FRecoveryFolder)) {
-        const recovery::TDecoded content = copy.Read();
-        if (!content.state) {
-            TellSetAside(copy, content.why);
-            continue;
-        }
-        switch (Application->UI().AskYesNo(RecoveryQuestion(copy, *content.state), TMsgDlgType::mtConfirmation)) {
-        case mrNo:
-            copy.Remove();
-            break;
-        case mrYes:
-            if (restored) {
-                const std::string path = copy.Path();
-                copy.LetGo();
-                OnRecoverElsewhere(path);
-                break;
-            }
-            Restore(*content.state);
-            // Ours on disk before the old one goes: never no copy at all.
-            if (FRecovery->Flush(std::chrono::seconds(5))) copy.Remove();
-            restored = true;
-            break;
-        default:  // no answer: asked again at the next start
-            break;
-        }
-    }
-    return restored;
-}
-
-bool TForm1::RecoverFrom(const std::string& path)
-{
-    std::optional<TOrphanCopy> copy = TOrphanCopy::Open(path);
-    if (!copy) {
-        Application->MessageBox("復元用のファイル " + QString::fromStdString(path) +
-                                    " は、ほかのMORLIXのウィンドウが使っているか、もうありません。",
-                                "");
-        return false;
-    }
-    const recovery::TDecoded content = copy->Read();
-    if (!content.state) {
-        TellSetAside(*copy, content.why);
-        return false;
-    }
-    Restore(*content.state);
-    if (FRecovery->Flush(std::chrono::seconds(5))) copy->Remove();
-    return true;
-}
-
-void TForm1::KeepForNextStart()
-{
-    RecordStep();
-    FRecovery->Flush(std::chrono::seconds(5));
-}

@@ -1,33 +1,33 @@
 // The main window: its controls, the waveform document it owns, and one
-// handler per user action.
+// handler per user action. What it does beyond its design lives in units of
+// their own, wired in here.
 #pragma once
 
+#include "CommandTableU.h"
+#include "EditingSessionU.h"
+#include "ExportPlaceU.h"
+#include "HarmonicStripU.h"
+#include "PlayingU.h"
+#include "WaveAccessU.h"
+#include "WaveToolsU.h"
 #include "dsp/SplineU.h"
 #include "dsp/fftU.h"
-#include "platform/ExportFolder.h"
-#include "platform/RecoveryCopyU.h"
-#include "instrument/InstrumentU.h"
-#include "preview/LoopAuditionU.h"
-#include "wave/WaveEffectsU.h"
-#include "wave/WaveShapesU.h"
 #include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/ScrollBar.h"
 #include "platform/StatusBar.h"
 #include "platform/UserInterface.h"
-#include "wave/WaveHistoryU.h"
 #include "wave/writewaveU.h"
 
 #include <QIcon>
-#include <QMenu>
 #include <QToolButton>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TForm1 : public TForm {
@@ -93,10 +93,6 @@ public:
     // handed over from outside, by the command line or by a drop.
     void EditUndo(QObject* Sender);
     void EditRedo(QObject* Sender);
-    // The loop audition (key L): the preview's tone without end, following
-    // every change of the waveform and the volume from the next period on.
-    void ToggleLoop(QObject* Sender);
-    bool Looping() const { return FLoop.Playing(); }
     // A .vrf file opens as Open does after its dialog (without its question),
     // a .wav file is imported as the import does after its dialog; any other
     // name is refused with a message box.
@@ -106,89 +102,31 @@ public:
     // The same as a drop: a waveform file asks about unsaved changes first
     // (the command line's file, after a copy was restored at start).
     void TakeFileAsDropped(const QString& FileName);
-    // Where the preview writes "InportThis.wav", as found at start; the
-    // program's folder until then. Ends in "/".
-    void SetExportFolder(const TExportFolder& Folder);
-    std::string ExportDir() const;
+    // Runs a command guarded, as one undo step (none when nothing changes).
+    void RunCommand(const std::function<void()>& command);
 
-    // The wave tools; the menu bar on demand runs each as one undo step
-    // (none when nothing changes) and lists them with every other command.
-    void RunEffect(effects::TEffect Effect);
-    void RunShape(shapes::TShape Shape);
-    void ExtractFromRecording(QObject* Sender);  // File > Extract a cycle…
-    void EditSampleValues(QObject* Sender);      // Edit > Sample values…
-    void ChooseExportFolder(QObject* Sender);    // File > Export folder…
-    void ShowKeys(QObject* Sender);              // Help > Keys and mouse…
-    void ShowAbout(QObject* Sender);
-    void ExportForSynth(QObject* Sender);  // File > Export for another synthesizer…
-    // Drawing on the spectrum strip: the left button sets the harmonic under
-    // the pointer to the height of its row, the right removes it; a drag
-    // sets every bar it passes.
-    void Image2MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-    void Image2MouseMove(QObject* Sender, TShiftState Shift, int X, int Y);
-    void EditCopy(QObject* Sender);   // Edit > Copy: the three forms at once
-    void EditPaste(QObject* Sender);  // Edit > Paste: the first usable form
-    class TMenuBarOnDemand* MenuBar() const { return FMenuBar; }
-
-    // The waveform as an instrument: a note on or off (MIDI numbers), at
-    // velocity 127, from the computer keyboard. The instrument starts with
-    // the first note; until then nothing of it runs.
-    void PlayNote(int Note, bool On);
-    class TPianoKeys* PianoKeys() const { return FPianoKeys; }
-    TInstrument* Instrument() const { return FInstrument.get(); }
-    // Opens the MIDI input port "MORLIX" (the program does at start); notes
-    // from it play as the keyboard's do, on every channel.
-    void StartMidi();
-    class TMidiInput* MidiInput() const { return FMidi.get(); }
-
-    // The recovery copy. At start, each copy no running window holds is
-    // offered, newest first: Yes restores it here (or, once one is restored,
-    // in a window of its own through OnRecoverElsewhere), No removes it.
-    // True when one was restored here.
-    bool RecoverCopies();
-    // Restores the copy at `path` without asking (the user said Yes in the
-    // window that started this one). True when it was restored.
-    bool RecoverFrom(const std::string& path);
-    std::function<void(const std::string& path)> OnRecoverElsewhere;
-    // Asked to end from outside (SIGTERM, SIGHUP): the stroke in progress
-    // goes into the copy, which is kept, on disk, for the next start.
-    void KeepForNextStart();
-    TRecoveryCopy* Recovery() const { return FRecovery.get(); }
+    // What the window does beyond its design, each in a unit of its own.
+    TEditingSession& Session() const { return *FSession; }
+    TPlaying& Playing() const { return *FPlaying; }
+    TWaveTools& Tools() const { return *FTools; }
+    TExportPlace& ExportPlace() const { return *FExportPlace; }
+    TCommandTable& Commands() const { return *FCommands; }
 
 private:
     friend class TForm1Probe;  // tests read and set the document directly
 
+    // The one way the units reach the waveform.
+    TWaveAccess Access();
     void StoreSample(int index, int value);
     bool SaveChangesFirst();
     void OpenVrf(const QString& fileName);
     void ImportWave(const QString& fileName);
     void DropFile(const QString& fileName);
-    // Closes whatever changed the waveform since the last step as a step.
-    void RecordStep();
-    // Runs a command guarded, as one undo step.
-    void RunCommand(const std::function<void()>& command);
-    // Every command's key and menu item, from one table.
-    void InstallCommands();
     // The pen's straight line (Shift + press) from the last point it set to
     // `value` at `index`; without a value, zeros (the right button).
     void DrawLine(int index, std::optional<int> value);
-    void StopLoop();
-    // Hands the sound a new period when the waveform or the volume changed.
-    void FollowLoop();
-    // The same for the instrument's tables.
-    void FollowInstrument();
-    void ShowOctave();
-    // Panel 2 names the last note while any sounds, then shows what it had.
-    void NoteShown();
-    // The instrument, made and given the sound at the first note.
-    void EnsureInstrument();
-    void ShowNote(int Note);
-    void FillMidiMenu();
-    // The history is clean: it and the copy hear so.
-    void MarkClean();
-    void Restore(const recovery::TState& state);
-    void TellSetAside(TOrphanCopy& copy, const std::string& why);
-    void TellRecoveryOff();
+    void RecordStep() { if (FSession) FSession->RecordStep(); }
+    void MarkClean() { FSession->MarkClean(); }
 
     std::unique_ptr<std::vector<std::uint8_t>> FSoundBuf;
     std::unique_ptr<TSpline> FSpline;
@@ -199,35 +137,14 @@ private:
     bool FDrawing = false;
     std::int16_t FWave[256] = {};
     std::int32_t FSound[1024] = {};
-    std::unique_ptr<TWaveHistory> FHistory;
-    TExportFolder FExportFolder;  // an empty Dir: the program's folder
-    bool FToldExportFolder = false;  // panel 2 said where the user's data folder is
-    TLoopAudition FLoop;
     std::optional<std::pair<int, int>> FPenPoint;  // the last sample the pen set, and its value
-    TMenuBarOnDemand* FMenuBar = nullptr;
-    TOpenDialog FRecordingDialog;
-    TSaveDialog FSynthDialog;
-    bool FStripDrawing = false;
-    bool FStripRemoving = false;
-    int FStripBar = 0;  // the bar the pointer was last over
-    bool FStripToldNoRoom = false;  // panel 2 has said this stroke that there was no room
-    void StripSet(int FromBar, int ToBar, int Y);
-    TUserInterface::TExportFormat FSynthFormat;  // kept for the session
-    std::unique_ptr<TInstrument> FInstrument;
-    std::int16_t FInstrumentWave[256] = {};  // what the tables were made of
-    std::int32_t FInstrumentVolume = -1;
-    class TPianoKeys* FPianoKeys = nullptr;
-    QAction* FOctaveItem = nullptr;
-    class QTimer* FNoteTimer = nullptr;
-    std::unique_ptr<class TMidiInput> FMidi;
-    std::atomic<TInstrument*> FMidiTarget {nullptr};  // what the MIDI thread posts to
-    QMenu* FMidiMenu = nullptr;
-    bool FShowingNote = false;
-    QString FPanel2Before;
-    int FSilentTicks = 0;
-    std::string FRecoveryFolder;
-    std::unique_ptr<TRecoveryCopy> FRecovery;
-    bool FToldRecoveryOff = false;
+
+    std::unique_ptr<TEditingSession> FSession;
+    std::unique_ptr<TPlaying> FPlaying;
+    std::unique_ptr<THarmonicStrip> FStrip;
+    std::unique_ptr<TWaveTools> FTools;
+    std::unique_ptr<TExportPlace> FExportPlace;
+    std::unique_ptr<TCommandTable> FCommands;
 };
 
 extern TForm1* Form1;

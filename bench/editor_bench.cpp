@@ -124,7 +124,7 @@ void Effect_EndToEnd(benchmark::State& state)
     TForm1 form;
     const auto effect = static_cast<effects::TEffect>(state.range(0));
     QAction* item = nullptr;
-    for (QAction* top : form.MenuBar()->Bar()->actions())
+    for (QAction* top : form.Commands().MenuBar()->Bar()->actions())
         for (QAction* a : top->menu()->actions())
             if (a->menu())
                 for (QAction* inner : a->menu()->actions())

@@ -4,7 +4,7 @@
 // on disk (file and folder synced), measured from the moment it is told;
 // the goals are 0.2 ms and 2 s. The copies go into a folder under the
 // working directory, on a disk, not a tmpfs where a sync costs nothing.
-#include "platform/RecoveryCopyU.h"
+#include "wave/RecoveryCopyU.h"
 
 #include <benchmark/benchmark.h>
 

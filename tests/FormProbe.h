@@ -20,6 +20,6 @@ public:
     static const TSpline* Spline(const TForm1& f) { return f.FSpline.get(); }
     static const TFFT* FFT(const TForm1& f) { return f.FFFT.get(); }
     static const std::vector<std::uint8_t>* SoundBuf(const TForm1& f) { return f.FSoundBuf.get(); }
-    static const TWaveHistory& History(const TForm1& f) { return *f.FHistory; }
+    static const TWaveHistory& History(const TForm1& f) { return f.FSession->History(); }
     static void Set(TForm1& f, const std::int16_t* wave) { std::copy(wave, wave + 256, f.FWave); }
 };

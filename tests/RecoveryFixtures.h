@@ -2,7 +2,7 @@
 // a history made of the waves given, oldest first.
 #pragma once
 
-#include "platform/RecoveryCopyU.h"
+#include "wave/RecoveryCopyU.h"
 
 #include <chrono>
 #include <string>

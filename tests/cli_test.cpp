@@ -304,7 +304,7 @@ TEST_F(CliFixture, EffectIsTheWindowsEffect)
     const Result r = Cli({"effect", "smooth", in.string(), (dir / "bad.vrf").string(), "-d", (dir / "out").string()}, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("bad.vrf"), std::string::npos) << r.err;
-    form->RunEffect(effects::TEffect::Smooth);
+    form->Tools().RunEffect(effects::TEffect::Smooth);
     EXPECT_EQ(ReadAll(dir / "out/w.vrf"), ReadAll(SaveVrf("window.vrf")));
     EXPECT_FALSE(fs::exists(dir / "out/bad.vrf"));
 }

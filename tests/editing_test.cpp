@@ -311,12 +311,12 @@ TEST_F(Editing, DropsTakeOneWaveformOrWaveFile)
 
 TEST_F(Editing, ExportDirectoryFromTheCommandLine)
 {
-    form->SetExportFolder({dir.path.string(), false});
+    form->ExportPlace().Set({dir.path.string(), false});
     form->ButtonPlay->click();
     EXPECT_EQ(ReadAll(dir.path / "InportThis.wav").size(), 2092u);
     EXPECT_EQ(form->StatusBar1->PanelText(2), "");
 
-    form->SetExportFolder({dir("no/such/folder"), false});
+    form->ExportPlace().Set({dir("no/such/folder"), false});
     script.ui->shown.clear();
     form->ButtonPlay->click();
     EXPECT_EQ(script.ui->shown,
@@ -328,17 +328,17 @@ TEST_F(Editing, ExportDirectoryFromTheCommandLine)
 TEST_F(Editing, ExportIntoTheUsersDataFolder)
 {
     const std::string data = dir("data/share/morlix/");
-    form->SetExportFolder({data, true});
+    form->ExportPlace().Set({data, true});
     wave()[3] = 90;
     form->ButtonPlay->click();
     EXPECT_TRUE(script.ui->shown.isEmpty()) << script.ui->shown.join(", ").toStdString();
     const auto exported = ReadAll(data + "InportThis.wav");
-    form->SetExportFolder({dir.path.string(), false});
+    form->ExportPlace().Set({dir.path.string(), false});
     form->ButtonPlay->click();
     EXPECT_EQ(exported, ReadAll(dir.path / "InportThis.wav")) << "the very bytes of the designed export";
     EXPECT_EQ(std::filesystem::status(data).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
 
-    form->SetExportFolder({data, true});
+    form->ExportPlace().Set({data, true});
     form->StatusBar1->SetPanelText(2, "");
     form->ButtonPlay->click();
     EXPECT_EQ(form->StatusBar1->PanelText(2), QString::fromStdString("書き出し先: " + data + "InportThis.wav"));
@@ -347,7 +347,7 @@ TEST_F(Editing, ExportIntoTheUsersDataFolder)
     EXPECT_EQ(form->StatusBar1->PanelText(2), "") << "said once a run";
 
     WriteFile(dir("a-file"), {1, 2, 3});
-    form->SetExportFolder({dir("a-file/morlix/"), true});
+    form->ExportPlace().Set({dir("a-file/morlix/"), true});
     script.ui->shown.clear();
     form->ButtonPlay->click();
     EXPECT_EQ(script.ui->shown,
@@ -369,7 +369,7 @@ QAction* MenuItem(TForm1& form, const QString& text)
         }
         return nullptr;
     };
-    return find(form.MenuBar()->Bar()->actions());
+    return find(form.Commands().MenuBar()->Bar()->actions());
 }
 
 QImage DesignedArea(TForm1& form, int top) { return form.grab(QRect(0, top, 536, 452)).toImage(); }
@@ -379,7 +379,7 @@ bool Eventually(const std::function<bool()>& condition) { return QTest::qWaitFor
 
 TEST_F(Editing, MenuBarShowsOnlyOnDemandAndKeepsTheDesignedArea)
 {
-    TMenuBarOnDemand* menu = form->MenuBar();
+    TMenuBarOnDemand* menu = form->Commands().MenuBar();
     wave()[5] = 60;
     form->DrawWave();
     EXPECT_FALSE(menu->Bar()->isVisible());
@@ -552,7 +552,7 @@ TEST_F(Editing, ExtractAndTheExportFolderFromTheMenu)
     ::setenv("XDG_CONFIG_HOME", dir("config").c_str(), 1);
     script.ui->texts = {QString::fromStdString(dir("vorn"))};
     MenuItem(*form, "書き出し先")->trigger();
-    EXPECT_EQ(form->ExportDir(), dir("vorn") + "/");
+    EXPECT_EQ(form->ExportPlace().Dir(), dir("vorn") + "/");
     EXPECT_EQ(FindExportFolder("", GetAppDir()).Dir, dir("vorn") + "/");
     EXPECT_EQ(FindExportFolder(dir("other"), GetAppDir()).Dir, dir("other") + "/");
     ::unsetenv("XDG_CONFIG_HOME");
@@ -563,22 +563,22 @@ TEST_F(Editing, ExtractAndTheExportFolderFromTheMenu)
 // their meaning. (Through the X server: RealX.PianoKeys.)
 TEST_F(Editing, PianoKeys)
 {
-    EXPECT_EQ(form->Instrument(), nullptr) << "nothing of it runs before the first note";
+    EXPECT_EQ(form->Playing().Instrument(), nullptr) << "nothing of it runs before the first note";
     QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
     QTest::keyPress(focus, Qt::Key_Z);
-    ASSERT_NE(form->Instrument(), nullptr);
+    ASSERT_NE(form->Playing().Instrument(), nullptr);
     EXPECT_EQ(form->StatusBar1->PanelText(2), "C4 261.6 Hz");
-    ASSERT_TRUE(Eventually([&] { return form->Instrument()->Sounding() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return form->Playing().Instrument()->Sounding() == 1; }));
     for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {  // the auto-repeat's pair
         QKeyEvent repeat(type, Qt::Key_Z, Qt::NoModifier, "z", true);
         QApplication::sendEvent(focus, &repeat);
     }
     QTest::keyPress(focus, Qt::Key_E);  // E5, a row up: a second voice
     EXPECT_EQ(form->StatusBar1->PanelText(2), "E5 659.3 Hz");
-    ASSERT_TRUE(Eventually([&] { return form->Instrument()->Sounding() == 2; }));
+    ASSERT_TRUE(Eventually([&] { return form->Playing().Instrument()->Sounding() == 2; }));
     QTest::keyRelease(focus, Qt::Key_Z);
     QTest::keyRelease(focus, Qt::Key_E);
-    ASSERT_TRUE(Eventually([&] { return form->Instrument()->Sounding() == 0; }));
+    ASSERT_TRUE(Eventually([&] { return form->Playing().Instrument()->Sounding() == 0; }));
     ASSERT_TRUE(Eventually([&] { return form->StatusBar1->PanelText(2).isEmpty(); })) << "panel 2 as it was";
 
     Key(Qt::Key_Up);  // Ctrl+Up: Z is C5
@@ -589,9 +589,9 @@ TEST_F(Editing, PianoKeys)
     EXPECT_TRUE(MenuItem(*form, "鍵盤: Z = C0"));
 
     QTest::keyClick(focus, Qt::Key_L, Qt::NoModifier);
-    EXPECT_TRUE(form->Looping()) << "L still loops";
+    EXPECT_TRUE(form->Playing().Looping()) << "L still loops";
     QTest::keyClick(focus, Qt::Key_L, Qt::NoModifier);
-    EXPECT_FALSE(form->Looping());
+    EXPECT_FALSE(form->Playing().Looping());
 }
 
 // A note from another program's MIDI output, through a JACK server (run by
@@ -599,20 +599,20 @@ TEST_F(Editing, PianoKeys)
 TEST_F(Editing, MidiNotesPlayInTheWindow)
 {
     if (!std::getenv("JACK_DEFAULT_SERVER")) GTEST_SKIP() << "run by with_jack.sh";
-    form->StartMidi();
-    ASSERT_TRUE(form->MidiInput()->Open());
+    form->Playing().StartMidi();
+    ASSERT_TRUE(form->Playing().MidiInput()->Open());
     RtMidiOut out(RtMidi::UNIX_JACK, "keys");
     out.openVirtualPort("out");
-    const auto sources = form->MidiInput()->Sources();
+    const auto sources = form->Playing().MidiInput()->Sources();
     const auto keys = std::find_if(sources.begin(), sources.end(), [](const std::string& s) { return s.find("keys") != std::string::npos; });
     ASSERT_NE(keys, sources.end());
-    ASSERT_TRUE(form->MidiInput()->Connect(static_cast<std::size_t>(keys - sources.begin())));
+    ASSERT_TRUE(form->Playing().MidiInput()->Connect(static_cast<std::size_t>(keys - sources.begin())));
     const std::vector<unsigned char> on = {0x95, 69, 90}, off = {0x85, 69, 0};
     out.sendMessage(&on);
     ASSERT_TRUE(Eventually([&] { return form->StatusBar1->PanelText(2) == "A4 440.0 Hz"; }));
-    ASSERT_TRUE(Eventually([&] { return form->Instrument()->Sounding() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return form->Playing().Instrument()->Sounding() == 1; }));
     out.sendMessage(&off);
-    ASSERT_TRUE(Eventually([&] { return form->Instrument()->Sounding() == 0; }));
+    ASSERT_TRUE(Eventually([&] { return form->Playing().Instrument()->Sounding() == 0; }));
 }
 
 // Copy puts three forms on the clipboard; paste takes the first usable one

@@ -3,7 +3,7 @@
 // The editor runs offscreen, with a state folder of each test's own.
 #include "RecoveryFixtures.h"
 #include "TestFiles.h"
-#include "platform/RecoveryCopyU.h"
+#include "wave/RecoveryCopyU.h"
 #include "wave/VrfFileU.h"
 
 #include <gtest/gtest.h>

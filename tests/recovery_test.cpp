@@ -1,6 +1,6 @@
 #include "RecoveryFixtures.h"
 #include "TestFiles.h"
-#include "platform/RecoveryCopyU.h"
+#include "wave/RecoveryCopyU.h"
 #include "wave/RecoveryFileU.h"
 
 #include <gtest/gtest.h>

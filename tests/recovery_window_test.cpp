@@ -31,7 +31,7 @@ struct Recovery : ::testing::Test {
     void Start()
     {
         form = std::make_unique<TForm1>();
-        form->OnRecoverElsewhere = [this](const std::string& path) {
+        form->Session().OnRecoverElsewhere = [this](const std::string& path) {
             elsewhere.push_back(path);
             EXPECT_TRUE(TOrphanCopy::Open(path)) << "handed on without its lock";
         };
@@ -54,9 +54,9 @@ struct Recovery : ::testing::Test {
     }
     std::optional<recovery::TState> Copy()
     {
-        EXPECT_TRUE(form->Recovery()->Flush(5s));
-        if (!std::filesystem::exists(form->Recovery()->Path())) return std::nullopt;
-        const auto bytes = ReadAll(form->Recovery()->Path());
+        EXPECT_TRUE(form->Session().Recovery()->Flush(5s));
+        if (!std::filesystem::exists(form->Session().Recovery()->Path())) return std::nullopt;
+        const auto bytes = ReadAll(form->Session().Recovery()->Path());
         auto d = recovery::Decode(bytes.data(), bytes.size());
         EXPECT_TRUE(d.state) << d.why;
         return std::move(d.state);
@@ -116,7 +116,7 @@ TEST_F(Recovery, YesRestoresWaveformHistoryAndName)
     const TLeftCopy left = LeaveCopy(folder, {WaveOf(10), WaveOf(20), WaveOf(30, -5)}, "/x/saved.vrf");
     Start();
     script.ui->answers = {mrYes};
-    ASSERT_TRUE(form->RecoverCopies());
+    ASSERT_TRUE(form->Session().RecoverCopies());
     ASSERT_EQ(script.ui->shown.size(), 1);
     EXPECT_TRUE(script.ui->shown[0].startsWith("yesno:保存されていない波形データが残っています。\n最後の変更: "));
     EXPECT_TRUE(script.ui->shown[0].endsWith("\n保存先の名前: /x/saved.vrf\n\n復元しますか?（「いいえ」でこのデータを削除します）"));
@@ -158,7 +158,7 @@ TEST_F(Recovery, EachCopyIsAskedAboutNewestFirst)
     }
     Start();
     script.ui->answers = {mrYes, mrCancel, mrYes, mrNo};
-    EXPECT_TRUE(form->RecoverCopies());
+    EXPECT_TRUE(form->Session().RecoverCopies());
     ASSERT_EQ(script.ui->shown.size(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(script.ui->shown[i].contains(QString("保存先の名前: ") + QChar("dcba"[i]))) << script.ui->shown[i].toStdString();
@@ -171,12 +171,12 @@ TEST_F(Recovery, EachCopyIsAskedAboutNewestFirst)
 
     // That other window: restored without a question.
     auto other = std::make_unique<TForm1>();
-    other->RecoverFrom(left[1].path);
+    other->Session().RecoverFrom(left[1].path);
     EXPECT_EQ(TForm1Probe::Wave(*other)[0], 'b');
     EXPECT_FALSE(std::filesystem::exists(left[1].path));
-    EXPECT_TRUE(other->Recovery()->Flush(5s));
-    EXPECT_TRUE(std::filesystem::exists(other->Recovery()->Path()));
-    EXPECT_NE(other->Recovery()->Path(), form->Recovery()->Path());
+    EXPECT_TRUE(other->Session().Recovery()->Flush(5s));
+    EXPECT_TRUE(std::filesystem::exists(other->Session().Recovery()->Path()));
+    EXPECT_NE(other->Session().Recovery()->Path(), form->Session().Recovery()->Path());
     TForm1Probe::Modified(*other) = false;
     other.reset();
     EXPECT_EQ(Files(), 2) << "the copy no one answered, and this window's";
@@ -191,7 +191,7 @@ TEST_F(Recovery, ADamagedCopyIsNeverLoadedNorRemoved)
     std::ofstream(torn, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::filesystem::remove(good.path);
     Start();
-    EXPECT_FALSE(form->RecoverCopies());
+    EXPECT_FALSE(form->Session().RecoverCopies());
     ASSERT_EQ(script.ui->shown.size(), 1) << "a message, no question";
     EXPECT_EQ(script.ui->shown[0].toStdString(), "box:復元用のファイル " + torn + " は読み込めません（ファイルが途中で切れています）。\n" + torn +
                                                      ".damaged に名前を変えて残しました。");
@@ -211,7 +211,7 @@ TEST_F(Recovery, AnUnwritableFolderIsToldOnceAndDrawingGoesOn)
     EXPECT_TRUE(told());
     form->StatusBar1->SetPanelText(2, "");
     Stroke({21, 27}, {25, 47});
-    EXPECT_FALSE(form->Recovery()->Flush(5s));
+    EXPECT_FALSE(form->Session().Recovery()->Flush(5s));
     QTest::qWait(100);
     EXPECT_EQ(form->StatusBar1->PanelText(2), "") << "told once";
 }
@@ -222,8 +222,8 @@ TEST_F(Recovery, EndingFromOutsideKeepsTheStrokeInProgress)
     Start();
     QTest::mousePress(form->Image1, Qt::LeftButton, {}, QPoint(9, 27));
     QTest::mouseMove(form->Image1, QPoint(17, 47));
-    form->KeepForNextStart();
-    const std::string path = form->Recovery()->Path();
+    form->Session().KeepForNextStart();
+    const std::string path = form->Session().Recovery()->Path();
     const auto bytes = ReadAll(path);
     const auto d = recovery::Decode(bytes.data(), bytes.size());
     ASSERT_TRUE(d.state) << d.why;

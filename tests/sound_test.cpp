@@ -111,13 +111,13 @@ TEST(DiskDriver, NotesMixWithThePreviewAndAreLimited)
         form.ScrollBar2->setValue(100);
         form.DrawWave();
         // Each step once the device has played a tenth of a second of the one before.
-        form.PlayNote(60, true);
+        form.Playing().PlayNote(60, true);
         ASSERT_TRUE(WaitForRecording(file, [](const auto& out) { return LongestRun(out, 25600, 1).length > 4410; }))
             << "the note alone";
         form.ButtonPlay->click();
         ASSERT_TRUE(WaitForRecording(file, [](const auto& out) { return LongestRun(out, 32767, 0).length > 4410; }))
             << "both together, limited";
-        form.PlayNote(60, false);
+        form.Playing().PlayNote(60, false);
         // The note released and the preview's second over: silence again.
         ASSERT_TRUE(WaitForRecording(file, [](const auto& out) {
             const auto both = LongestRun(out, 32767, 0);
@@ -258,7 +258,7 @@ TEST_F(Loop, FollowsThePenAndTheVolumeFromThePeriodBoundaryOn)
     std::int16_t* wave = TForm1Probe::Wave(*form);
     const auto first = PeriodOf(wave, 80);
     L();
-    EXPECT_TRUE(form->Looping());
+    EXPECT_TRUE(form->Playing().Looping());
     EXPECT_EQ(form->StatusBar1->PanelText(2), "ループ再生中");
     // Each change once the device has played 20 whole periods of the one before.
     ASSERT_TRUE(Heard({first}, 20)) << "the loop plays";
@@ -270,7 +270,7 @@ TEST_F(Loop, FollowsThePenAndTheVolumeFromThePeriodBoundaryOn)
     const auto quieter = PeriodOf(wave, 35);
     ASSERT_TRUE(Heard({first, drawn, quieter}, 20)) << "the volume's change, whole, from a period boundary on";
     L();
-    EXPECT_FALSE(form->Looping());
+    EXPECT_FALSE(form->Playing().Looping());
     EXPECT_EQ(form->StatusBar1->PanelText(2), "");
     ASSERT_TRUE(PlayedPast({first, drawn, quieter}));
     SoundService().Shutdown();
@@ -290,7 +290,7 @@ TEST_F(Loop, ThePreviewStopsItThenPlaysItsSecond)
     L();
     ASSERT_TRUE(Heard({period}, 10)) << "the loop plays";
     form->ButtonPlay->click();
-    EXPECT_FALSE(form->Looping());
+    EXPECT_FALSE(form->Playing().Looping());
     EXPECT_EQ(form->StatusBar1->PanelText(2), "");
     const auto second = PlayedSecond(*form);
     EXPECT_TRUE(std::equal(period.begin(), period.end(), second.begin()))
@@ -318,12 +318,12 @@ TEST(NoDriver, PreviewStillWritesTheFileAndDrawsTheBarsSilently)
     fs::remove(exportFile);
 
     // The loop is silent too, and the window goes on.
-    form.ToggleLoop(&form);
-    EXPECT_TRUE(form.Looping());
+    form.Playing().ToggleLoop();
+    EXPECT_TRUE(form.Playing().Looping());
     EXPECT_EQ(form.StatusBar1->PanelText(2), "ループ再生中");
     TForm1Probe::Wave(form)[3] = 9;
     form.DrawWave();
-    form.ToggleLoop(&form);
+    form.Playing().ToggleLoop();
     EXPECT_EQ(form.StatusBar1->PanelText(2), "");
 }
 

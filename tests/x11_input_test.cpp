@@ -351,7 +351,7 @@ TEST_F(RealX, BoxesShowTheirDesignedCaptions)
 // first menu, Escape closes it and the bar, a mnemonic runs its command.
 TEST_F(RealX, MenuBarOnDemand)
 {
-    TMenuBarOnDemand* menu = form->MenuBar();
+    TMenuBarOnDemand* menu = form->Commands().MenuBar();
     QMenu* first = menu->Bar()->actions().first()->menu();
     ASSERT_FALSE(menu->Shown());
     // The designed area as the X server shows it, before, during and after.
@@ -433,11 +433,11 @@ TEST_F(RealX, PianoKeysHeldThroughTheServer)
     qApp->installEventFilter(&repeats);
     const KeyCode z = XKeysymToKeycode(gDisplay, XK_z);
     XTestFakeKeyEvent(gDisplay, z, True, CurrentTime);
-    ASSERT_TRUE(Settle([&] { return form->Instrument() && form->Instrument()->Sounding() == 1; }));
+    ASSERT_TRUE(Settle([&] { return form->Playing().Instrument() && form->Playing().Instrument()->Sounding() == 1; }));
     // Held past the server's auto-repeat delay: still one voice, never two.
     int most = 0;
     Settle([&] {
-        most = std::max(most, form->Instrument()->Sounding());
+        most = std::max(most, form->Playing().Instrument()->Sounding());
         return false;
     }, 1200);
     EXPECT_EQ(most, 1);
@@ -445,16 +445,16 @@ TEST_F(RealX, PianoKeysHeldThroughTheServer)
     qApp->removeEventFilter(&repeats);
     EXPECT_EQ(form->StatusBar1->PanelText(2), "C4 261.6 Hz");
     XTestFakeKeyEvent(gDisplay, z, False, CurrentTime);
-    ASSERT_TRUE(Settle([&] { return form->Instrument()->Sounding() == 0; }));
+    ASSERT_TRUE(Settle([&] { return form->Playing().Instrument()->Sounding() == 0; }));
 
     pointer.Key(XK_F10);
     ASSERT_TRUE(Settle([&] { return QApplication::activePopupWidget() != nullptr; }));
     pointer.Key(XK_x);
     Settle([] { return false; }, 300);
-    EXPECT_EQ(form->Instrument()->Sounding(), 0) << "no note while a menu is open";
+    EXPECT_EQ(form->Playing().Instrument()->Sounding(), 0) << "no note while a menu is open";
     pointer.Key(XK_Escape);
     Settle([&] { return !QApplication::activePopupWidget(); });
-    if (form->MenuBar()->Shown()) pointer.Key(XK_Escape);
+    if (form->Commands().MenuBar()->Shown()) pointer.Key(XK_Escape);
 }
 
 // The question about a copy left behind, answered with Return as the X server
@@ -476,7 +476,7 @@ TEST_F(RealX, ReturnAnswersTheRecoveryQuestionWithYes)
         XFlush(gDisplay);
     });
     poll.start();
-    EXPECT_TRUE(form->RecoverCopies());
+    EXPECT_TRUE(form->Session().RecoverCopies());
     EXPECT_TRUE(pressed);
     EXPECT_EQ(wave()[0], 33);
     EXPECT_EQ(wave()[255], -7);

@@ -1,7 +1,7 @@
 #include "RecoveryCopyU.h"
 
-#include "ExportFolder.h"
-#include "Files.h"
+#include "platform/ExportFolder.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <cerrno>

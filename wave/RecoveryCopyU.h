@@ -11,7 +11,7 @@
 // another window never takes it for one left behind.
 #pragma once
 
-#include "wave/RecoveryFileU.h"
+#include "RecoveryFileU.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,0 +1,32 @@
+// The wave tools beyond the designed tool bar: effects, shapes, a cycle
+// extracted from a recording, the samples as text, the clipboard and the
+// export for other synthesizers. Each reads the waveform and replaces it
+// whole; the window runs each as one undo step.
+#pragma once
+
+#include "WaveAccessU.h"
+#include "dsp/SplineU.h"
+#include "platform/UserInterface.h"
+#include "wave/WaveEffectsU.h"
+#include "wave/WaveShapesU.h"
+
+class TWaveTools {
+public:
+    explicit TWaveTools(TWaveAccess access);
+
+    void RunEffect(effects::TEffect Effect);
+    // The very waveforms morlix-cli generate writes with its defaults.
+    void RunShape(shapes::TShape Shape);
+    void ExtractFromRecording();  // File > Extract a cycle…
+    void EditSampleValues();      // Edit > Sample values…
+    void Copy();                  // Edit > Copy: the three forms at once
+    void Paste();                 // Edit > Paste: the first usable form
+    void ExportForSynth();        // File > Export for another synthesizer…
+
+private:
+    TWaveAccess FAccess;
+    TSpline FSpline;  // the export file's form on the clipboard
+    TOpenDialog FRecordingDialog;
+    TSaveDialog FSynthDialog;
+    TUserInterface::TExportFormat FSynthFormat;  // kept for the session
+};
