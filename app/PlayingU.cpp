@@ -24,6 +24,10 @@ TPlaying::~TPlaying() { End(); }
 
 void TPlaying::End()
 {
+    // Nothing of the window may reach this any more: the keys' filter would
+    // release held notes into it while the window goes.
+    delete FPianoKeys;
+    FPianoKeys = nullptr;
     if (FNoteTimer) FNoteTimer->stop();
     StopLoop();
     FMidi.reset();  // its thread posts no more
@@ -127,12 +131,14 @@ void TPlaying::NoteShown()
 
 void TPlaying::OctaveUp()
 {
+    if (!FPianoKeys) return;
     FPianoKeys->OctaveUp();
     ShowOctave();
 }
 
 void TPlaying::OctaveDown()
 {
+    if (!FPianoKeys) return;
     FPianoKeys->OctaveDown();
     ShowOctave();
 }
@@ -148,7 +154,7 @@ void TPlaying::ShowIn(QAction* octaveItem, QMenu* midiMenu)
 
 void TPlaying::ShowOctave()
 {
-    if (!FOctaveItem) return;
+    if (!FOctaveItem || !FPianoKeys) return;
     const int z = FPianoKeys->ZNote();
     FOctaveItem->setText(QString("鍵盤: Z = %1、Q = %2、I = %3")
                              .arg(QString::fromStdString(keyboard_layout::NoteName(z)))
