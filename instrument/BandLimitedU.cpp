@@ -52,15 +52,18 @@ const TPlans& Plans()
 TBandLimitedSet::TBandLimitedSet()
 {
     // The chain: all 511 harmonics up to 22050 / 511 Hz; then each next
-    // table as rich as its lowest note allows.
+    // table as rich as its lowest note allows, down to the fundamental alone.
     double below = kNyquist / kMaxHarmonic;
     FTop.push_back(kMaxHarmonic);
     FBelow.push_back(below);
-    while (below < 5000) {
+    while (FTop.back() > 1) {
         // Its lowest frequency is the last table's limit: harmonics under
         // 20 kHz must all be there, so K + 1 >= 20000 / below.
         const int k = static_cast<int>(std::ceil(kAudible / below)) - 1;
-        below = kNyquist / k;
+        // From 10 kHz up the fundamental is the only harmonic below 20 kHz,
+        // and the note is a pure tone: no richer table reaches there, though
+        // its second harmonic would still be below Nyquist up to 11,025 Hz.
+        below = k == 1 ? kNyquist : std::min(kNyquist / k, kAudible / 2);
         FTop.push_back(k);
         FBelow.push_back(below);
     }
@@ -99,7 +102,8 @@ void TBandLimitedSet::Build(const std::int32_t* sound)
 
 int TBandLimitedSet::IndexFor(double hz) const
 {
-    // The richest table whose every harmonic stays below Nyquist.
+    // The richest table whose every harmonic stays below Nyquist, and the
+    // fundamental alone from 10 kHz.
     const auto it = std::upper_bound(FBelow.begin(), FBelow.end(), hz);
     return static_cast<int>(std::min<std::ptrdiff_t>(it - FBelow.begin(), static_cast<std::ptrdiff_t>(FBelow.size()) - 1));
 }

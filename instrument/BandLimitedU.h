@@ -3,8 +3,10 @@
 // and none at or above the Nyquist frequency of 44,100 Hz.
 //
 // A table with harmonics 0 .. K serves the frequencies f with K f < 22050
-// and (K + 1) f >= 20000; a chain of such tables covers 20 Hz to 5 kHz (A0
-// to C8, two semitones of bend either way). Each table is at least 64
+// and (K + 1) f >= 20000; a chain of such tables covers every MIDI note, two
+// semitones of bend either way (7.3 Hz to 14.1 kHz). Its last table holds
+// the fundamental alone, for every f from 10 kHz (where 2 f reaches 20 kHz)
+// to 22.05 kHz: those notes are pure tones. Each table is at least 64
 // samples per cycle of its highest harmonic (a power of two from kMinLength
 // to kLength), so that four-point interpolation leaves its images far below
 // -96 dB; floats, plus kGuard samples that repeat the start, for the
@@ -29,7 +31,7 @@ public:
     // the preview makes them) into every table. Allocates nothing.
     void Build(const std::int32_t* sound);
 
-    // The table for a note of `hz` (20 .. 5000), from its first sample, and
+    // The table for a note of `hz` (below 22050), from its first sample, and
     // its length without the guard.
     struct TTable {
         const float* samples;
