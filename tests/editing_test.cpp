@@ -608,9 +608,13 @@ TEST_F(Editing, MidiNotesPlayInTheWindow)
     ASSERT_NE(keys, sources.end());
     ASSERT_TRUE(form->Playing().MidiInput()->Connect(static_cast<std::size_t>(keys - sources.begin())));
     const std::vector<unsigned char> on = {0x95, 69, 90}, off = {0x85, 69, 0};
-    out.sendMessage(&on);
-    ASSERT_TRUE(Eventually([&] { return form->StatusBar1->PanelText(2) == "A4 440.0 Hz"; }));
-    ASSERT_TRUE(Eventually([&] { return form->Playing().Instrument()->Sounding() == 1; }));
+    // A new connection carries messages from one of the server's next cycles
+    // on, however late that is: the note goes again until it is heard.
+    ASSERT_TRUE(Eventually([&] {
+        out.sendMessage(&on);
+        return QTest::qWaitFor([&] { return form->StatusBar1->PanelText(2) == "A4 440.0 Hz"; }, 100);
+    }));
+    ASSERT_TRUE(Eventually([&] { return form->Playing().Instrument()->Sounding() >= 1; }));
     out.sendMessage(&off);
     ASSERT_TRUE(Eventually([&] { return form->Playing().Instrument()->Sounding() == 0; }));
 }
