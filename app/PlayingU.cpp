@@ -83,7 +83,7 @@ void TPlaying::EnsureInstrument()
     FInstrument->WaitForTables();
     SoundService().SetMixer([](void* i, float* out, int n) { static_cast<TInstrument*>(i)->Render(out, n); },
                             FInstrument.get());
-    SoundService().OpenForMixing();  // without a device the notes are silent; all else goes on
+    FAudible = SoundService().OpenForMixing();  // without a device the notes are silent; all else goes on
     FNoteTimer = new QTimer(FWindow);
     FNoteTimer->setInterval(50);
     QObject::connect(FNoteTimer, &QTimer::timeout, FWindow, [this] { NoteShown(); });
@@ -98,7 +98,7 @@ void TPlaying::PlayNote(int Note, bool On)
     e.kind = On ? TNoteEvent::NoteOn : TNoteEvent::NoteOff;
     e.note = static_cast<std::uint8_t>(Note);
     e.velocity = 127;
-    FInstrument->Post(TInstrument::Keyboard, e);
+    if (FInstrument->Post(TInstrument::Keyboard, e)) ++FPosted;
     if (On) ShowNote(Note);
 }
 
@@ -115,8 +115,11 @@ void TPlaying::ShowNote(int Note)
 
 void TPlaying::NoteShown()
 {
-    // Twice silent in a row: a note just posted has had time to start.
-    if (FInstrument->Sounding() > 0) {
+    // Twice silent in a row, once every note posted has reached the audio
+    // thread: however slow the device, a note just posted is named until it
+    // has had its chance to sound.
+    const bool waiting = FAudible && FInstrument->Taken() < FPosted.load(std::memory_order_relaxed);
+    if (waiting || FInstrument->Sounding() > 0) {
         FSilentTicks = 0;
         return;
     }
@@ -170,12 +173,12 @@ void TPlaying::StartMidi()
     // window hears of notes (and makes the instrument for the first) on its own.
     FMidi = std::make_unique<TMidiInput>([this](const TNoteEvent& e) {
         TInstrument* target = FMidiTarget.load(std::memory_order_acquire);
-        if (target) target->Post(TInstrument::Midi, e);
+        if (target && target->Post(TInstrument::Midi, e)) FPosted.fetch_add(1, std::memory_order_relaxed);
         if (e.kind != TNoteEvent::NoteOn && target) return;
         QMetaObject::invokeMethod(FWindow, [this, e, posted = target != nullptr] {
             Application->Guard([&] {
                 EnsureInstrument();
-                if (!posted) FInstrument->Post(TInstrument::Midi, e);
+                if (!posted && FInstrument->Post(TInstrument::Midi, e)) ++FPosted;
                 if (e.kind == TNoteEvent::NoteOn) ShowNote(e.note);
             });
         }, Qt::QueuedConnection);

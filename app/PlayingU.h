@@ -77,6 +77,8 @@ private:
     QTimer* FNoteTimer = nullptr;
     std::unique_ptr<TMidiInput> FMidi;
     std::atomic<TInstrument*> FMidiTarget {nullptr};  // what the MIDI thread posts to
+    std::atomic<std::uint64_t> FPosted {0};  // events posted to the instrument, from both sources
+    bool FAudible = false;                    // the device plays what the instrument renders
     QMenu* FMidiMenu = nullptr;
     bool FShowingNote = false;
     QString FPanel2Before;

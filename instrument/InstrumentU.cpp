@@ -49,15 +49,20 @@ void TInstrument::Builder()
         }
         TTables* slot = nullptr;
         while (!slot) {
+            // Sequentially consistent, as Acquire's count and check: see there.
             for (TTables& t : FTables)
-                if (&t != FCurrent.load(std::memory_order_acquire) && t.users.load(std::memory_order_acquire) == 0)
+                if (&t != FCurrent.load(std::memory_order_seq_cst) && t.users.load(std::memory_order_seq_cst) == 0)
                     slot = &t;
-            // A low note may still be in a period of an older waveform: 50 ms at most.
-            if (!slot) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (slot) break;
+            // A low note may still be in a period of an older waveform: 50 ms at
+            // most while the audio runs, for ever once it stopped; the end does
+            // not wait for it.
+            std::unique_lock<std::mutex> lock(FLock);
+            if (FWake.wait_for(lock, std::chrono::milliseconds(1), [this] { return FQuit; })) return;
         }
         slot->set.Build(period.data());
         slot->gain = static_cast<float>(volume) / 100.0f;
-        FCurrent.store(slot, std::memory_order_release);
+        FCurrent.store(slot, std::memory_order_seq_cst);
         {
             std::lock_guard<std::mutex> lock(FLock);
             FDone = asked;
@@ -74,13 +79,21 @@ bool TInstrument::Post(TSource source, const TNoteEvent& event)
 // The current tables, counted as used before they are read: a slot the
 // builder might be refilling is never the current one, and a count taken on
 // a slot that stopped being current in between is given back.
+//
+// Each side stores and then loads what the other stores: here the count,
+// then the current slot; in the builder the current slot, then the count.
+// Acquire and release alone let both loads see the old values (the count
+// still 0 to the builder, the slot still current to us), and the builder
+// would refill tables a voice reads. Sequentially consistent, the four
+// operations fall into one order, so at least one side sees the other's
+// store: we give the count back, or the builder passes the slot over.
 TInstrument::TTables* TInstrument::Acquire()
 {
     for (;;) {
         TTables* t = FCurrent.load(std::memory_order_acquire);
         if (!t) return nullptr;
-        t->users.fetch_add(1, std::memory_order_acq_rel);
-        if (FCurrent.load(std::memory_order_acquire) == t) return t;
+        t->users.fetch_add(1, std::memory_order_seq_cst);
+        if (FCurrent.load(std::memory_order_seq_cst) == t) return t;
         t->users.fetch_sub(1, std::memory_order_acq_rel);
     }
 }
@@ -166,8 +179,14 @@ void TInstrument::Apply(const TNoteEvent& e)
     case TNoteEvent::Sustain:
         FSustain[ch] = e.value != 0;
         if (!FSustain[ch])
-            for (TVoice& v : FVoice)
-                if (v.channel == ch && !v.held) ReleaseVoice(v);
+            for (TVoice& v : FVoice) {
+                // A note still waiting for a stolen voice whose key went up
+                // under the pedal: the pedal let go of it, so it never starts.
+                if (v.state == TVoice::Steal && (v.pending.channel & 15) == ch && !v.pendingHeld)
+                    v.state = TVoice::Release;
+                else if (v.channel == ch && !v.held)
+                    ReleaseVoice(v);
+            }
         break;
     case TNoteEvent::Bend:
         FBend[ch] = static_cast<std::int16_t>(std::clamp<int>(e.value, -8192, 8191));
@@ -189,8 +208,9 @@ void TInstrument::Apply(const TNoteEvent& e)
 void TInstrument::Render(float* out, int frames)
 {
     TNoteEvent e;
-    while (FKeyboard.Pop(e)) Apply(e);
-    while (FMidi.Pop(e)) Apply(e);
+    std::uint64_t taken = 0;
+    for (; FKeyboard.Pop(e); ++taken) Apply(e);
+    for (; FMidi.Pop(e); ++taken) Apply(e);
     int sounding = 0;
     for (TVoice& v : FVoice) {
         for (int i = 0; i < frames && v.state != TVoice::Off; ++i) {
@@ -236,4 +256,6 @@ void TInstrument::Render(float* out, int frames)
         if (v.state != TVoice::Off) ++sounding;
     }
     FSounding.store(sounding, std::memory_order_release);
+    // After the count of voices: whoever sees the events taken sees what they did.
+    if (taken) FTaken.fetch_add(taken, std::memory_order_release);
 }

@@ -82,6 +82,9 @@ public:
 
     // Voices sounding now, as the audio thread last saw them.
     int Sounding() const { return FSounding.load(std::memory_order_acquire); }
+    // Events the audio thread has taken from both queues, all told; Sounding
+    // counts their voices once this reaches what was posted.
+    std::uint64_t Taken() const { return FTaken.load(std::memory_order_acquire); }
 
     static double Frequency(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
@@ -130,6 +133,7 @@ private:
     std::array<std::int16_t, 16> FBend {};
     std::uint64_t FNotesStarted = 0;
     std::atomic<int> FSounding {0};
+    std::atomic<std::uint64_t> FTaken {0};
 
     // The builder's mailbox: the latest period and volume, and who waits.
     std::mutex FLock;

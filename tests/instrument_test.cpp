@@ -320,6 +320,22 @@ TEST_F(Voices, SustainHoldsReleasedNotes)
     Post(pedal);
     Render(inst, 441);
     EXPECT_EQ(inst.Sounding(), 0);
+
+    // A note that must steal a voice, its note off under the pedal and the
+    // pedal up, all before one callback: the pedal lets go of it too.
+    for (int n = 0; n < 16; ++n) Post(On(40 + n));
+    Render(inst, 441);
+    pedal.value = 127;
+    Post(pedal);
+    Post(On(80));
+    Post(Off(80));
+    pedal.value = 0;
+    Post(pedal);
+    Render(inst, 4410);
+    EXPECT_EQ(inst.Sounding(), 15) << "the stolen voice's note does not stay";
+    for (int n = 0; n < 16; ++n) Post(Off(40 + n));
+    Render(inst, 4410);
+    EXPECT_EQ(inst.Sounding(), 0) << "nothing hangs";
 }
 
 // A new waveform, volume or bend is heard whole from each voice's next

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -72,6 +76,49 @@ TEST(InstrumentThreads, NotesWaveformsAndRenderingAtOnce)
     audio.join();
     EXPECT_TRUE(finite);
     EXPECT_EQ(inst.Sounding(), 0) << "all notes off ended every voice";
+}
+
+// Voices on two older waveforms hold both slots the builder could fill, a
+// newer waveform waits for one, and no rendering comes to free it (the sound
+// already stopped): destroying the instrument still returns. A watchdog ends
+// the test if it does not, since a hung join cannot fail by itself.
+TEST(InstrumentThreads, DestroyingNeverWaitsForAFreeSlot)
+{
+    std::atomic<bool> destroyed {false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1000 && !destroyed.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (destroyed.load()) return;
+        std::fprintf(stderr, "destroying the instrument has not returned after 10 s: its builder waits for a slot\n");
+        std::_Exit(1);
+    });
+    auto inst = std::make_unique<TInstrument>();
+    std::vector<std::int32_t> period(1024);
+    auto fill = [&](int seed) {
+        for (int i = 0; i < 1024; ++i) period[static_cast<std::size_t>(i)] = ((i * (seed + 3)) % 1001 - 500) * 32;
+    };
+    std::vector<float> out(1);
+    for (int n = 0; n < 2; ++n) {
+        fill(n);
+        inst->SetPeriod(period.data(), 80);
+        inst->WaitForTables();
+        TNoteEvent on;
+        on.note = static_cast<std::uint8_t>(21 + n);  // A0: one period lasts 1600 frames
+        on.velocity = 100;
+        ASSERT_TRUE(inst->Post(TInstrument::Keyboard, on));
+        inst->Render(out.data(), 1);  // the voice takes the current tables, and keeps them
+    }
+    ASSERT_EQ(inst->Sounding(), 2);
+    fill(2);
+    inst->SetPeriod(period.data(), 80);
+    inst->WaitForTables();  // into the third slot
+    fill(3);
+    inst->SetPeriod(period.data(), 80);  // no slot is free
+    // Lets the builder take the request before the end; the verdict does not
+    // depend on it, a correct end returns either way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    inst.reset();
+    destroyed = true;
+    watchdog.join();
 }
 
 }  // namespace
