@@ -210,6 +210,7 @@ TEST_F(RecoveryCopy, HeldWhileItsWindowRunsFoundOnceItIsGone)
 TEST_F(RecoveryCopy, DamagedAndForeignFilesAreSetAsideNeverRemoved)
 {
     std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);  // as the program makes it, whatever the umask
     const std::string torn = folder + "/morlix-1.recovery", link = folder + "/morlix-2.recovery";
     const std::vector<std::uint8_t> junk(300, 0xAB);
     { std::ofstream(torn, std::ios::binary).write(reinterpret_cast<const char*>(junk.data()), 300); }
@@ -281,11 +282,65 @@ TEST_F(RecoveryCopy, AFailedWriteIsToldAndKeepsTheLastCopy)
     EXPECT_EQ(failures.size(), 2u);
 }
 
+// The state folder others could reach into: a symbolic link, one others may
+// write, another user's. No copy is written there, the failure is told, and
+// no copy already there is offered at start. One others may only read is
+// narrowed to 0700 and used.
+TEST_F(RecoveryCopy, OnlyAPrivateFolderOfTheUsersOwnIsUsed)
+{
+    struct Case {
+        const char* what;
+        std::string path, holder;  // the folder named, the one that holds the files
+    };
+    std::vector<Case> cases;
+    const std::string real = dir("real"), open = dir("open"), others = dir("others");
+    LeaveCopy(real, {WaveOf(1)});
+    std::filesystem::create_symlink(real, dir("link"));
+    cases.push_back({"a symbolic link to a private folder", dir("link"), real});
+    LeaveCopy(open, {WaveOf(2)});
+    ::chmod(open.c_str(), 0777);
+    cases.push_back({"a folder of mode 0777", open, open});
+    LeaveCopy(others, {WaveOf(3)});
+    const bool givenAway = ::geteuid() == 0 && ::chown(others.c_str(), 65534, 65534) == 0;
+    if (givenAway) cases.push_back({"another user's folder", others, others});
+
+    for (const Case& c : cases) {
+        failures.clear();
+        EXPECT_TRUE(recovery::FindOrphans(c.path).empty()) << c.what;
+        wave[0] = 0;
+        TRecoveryCopy copy(c.path, wave, failed);
+        wave[0] = 5;
+        copy.Record(wave);
+        EXPECT_FALSE(copy.Flush(5s)) << c.what;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.holder), {}), 1) << c.what << ": only the copy left before";
+        std::lock_guard lock(failuresLock);
+        EXPECT_EQ(failures.size(), 1u) << c.what;
+    }
+    EXPECT_EQ(std::filesystem::status(open).permissions() & std::filesystem::perms::all, std::filesystem::perms::all);
+
+    const std::string readable = dir("readable");
+    const TLeftCopy left = LeaveCopy(readable, {WaveOf(4)});
+    ::chmod(readable.c_str(), 0755);
+    const auto found = recovery::FindOrphans(readable);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].Path(), left.path);
+    EXPECT_EQ(std::filesystem::status(readable).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+    ::chmod(readable.c_str(), 0750);
+    TRecoveryCopy copy(readable, wave, failed);
+    wave[0] = 6;
+    copy.Record(wave);
+    EXPECT_TRUE(copy.Flush(5s));
+    EXPECT_TRUE(Exists(copy.Path()));
+    EXPECT_EQ(std::filesystem::status(readable).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+    if (!givenAway) GTEST_SKIP() << "another user's folder: only root can make one (the other cases ran)";
+}
+
 // A temporary file nobody holds, untouched for a while, is a write that a
 // crash cut short.
 TEST_F(RecoveryCopy, TemporaryFilesLeftByACrashGo)
 {
     std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);  // as the program makes it, whatever the umask
     { std::ofstream(folder + "/morlix-5.recovery.tmp") << "half"; }
     { std::ofstream(folder + "/morlix-7.recovery.tmp") << "being written"; }
     const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);

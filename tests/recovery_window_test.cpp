@@ -216,6 +216,29 @@ TEST_F(Recovery, AnUnwritableFolderIsToldOnceAndDrawingGoesOn)
     EXPECT_EQ(form->StatusBar1->PanelText(2), "") << "told once";
 }
 
+// A state folder that is a symbolic link: the copies it leads to are not
+// offered, nothing is written there, and panel 2 says once that recovery is off.
+TEST_F(Recovery, ASymbolicLinkForTheFolderIsToldAndNeverUsed)
+{
+    const std::string real = dir("real");
+    LeaveCopy(real, {WaveOf(33)});
+    std::filesystem::create_directories(dir("state"));
+    std::filesystem::create_symlink(real, folder);
+    Start();
+    EXPECT_FALSE(form->Session().RecoverCopies());
+    EXPECT_TRUE(script.ui->shown.empty()) << "no question about a copy behind the link";
+    Stroke({9, 27}, {17, 47});
+    auto told = [&] { return form->StatusBar1->PanelText(2) == "復元用のコピーを保存できません（復元は無効）"; };
+    for (int i = 0; i < 100 && !told(); ++i) QTest::qWait(20);
+    EXPECT_TRUE(told());
+    form->StatusBar1->SetPanelText(2, "");
+    Stroke({21, 27}, {25, 47});
+    EXPECT_FALSE(form->Session().Recovery()->Flush(5s));
+    QTest::qWait(100);
+    EXPECT_EQ(form->StatusBar1->PanelText(2), "") << "told once";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(real), {}), 1) << "only the copy left before";
+}
+
 // Asked to end from outside, mid-stroke: what was drawn so far is kept.
 TEST_F(Recovery, EndingFromOutsideKeepsTheStrokeInProgress)
 {

@@ -40,7 +40,41 @@ bool SameFile(int fd, const std::string& path)
 
 int ThreadId() { return static_cast<int>(::syscall(SYS_gettid)); }
 
+// The copies hold the user's work and are read back at start: their folder
+// must be a real folder (a symbolic link could lead anywhere) of the user's
+// own that nobody else may write, or others could plant or swap copies. One
+// others may only read or enter is narrowed to 0700; one others may write is
+// refused, for it may already hold what they put there. A folder that is not
+// there yet is made with mode 0700 when first needed.
+bool IsPrivateFolder(const std::string& folder, std::string& why)
+{
+    std::string dir = folder;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();  // a trailing slash follows a link
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        why = errno == ELOOP || errno == ENOTDIR ? dir + ": not a folder (a symbolic link or a file)" : Reason(dir, errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        why = Reason(dir, errno);
+    else if (st.st_uid != ::geteuid())
+        why = dir + ": another user's folder";
+    else if (st.st_mode & (S_IWGRP | S_IWOTH))
+        why = dir + ": others may write in this folder";
+    else if (st.st_mode & (S_IRWXG | S_IRWXO) && ::fchmod(fd, S_IRWXU) != 0)
+        why = Reason(dir, errno);
+    else
+        why.clear();
+    ::close(fd);
+    return why.empty();
+}
+
 std::atomic<TRecoveryCopy*> gGuarded {nullptr};
+// Crash handlers that may be looking at gGuarded's copy right now.
+std::atomic<int> gInHandler {0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<TRecoveryCopy*>::is_always_lock_free,
+              "the crash handler's atomics must be lock-free to be used in a signal handler");
 struct sigaction gPrevious[32];
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
@@ -59,6 +93,13 @@ TRecoveryCopy::~TRecoveryCopy()
 {
     TRecoveryCopy* self = this;
     gGuarded.compare_exchange_strong(self, nullptr);
+    // A crash handler on another thread may have read the pointer just before
+    // it went: it announced itself first, so it is counted here and we wait it
+    // out (two seconds at most) before anything of ours is freed. Both sides
+    // store and then load what the other stores (the handler its count, then
+    // the pointer; we the pointer, then the count), which only sequential
+    // consistency orders: the defaults, on both sides.
+    while (gInHandler.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     {
         std::lock_guard lock(FLock);
         FStop = true;
@@ -177,6 +218,7 @@ bool TRecoveryCopy::WriteCopy(std::string& why)
     TWaveHistory::Restore(FMirror->States()[FMirror->Current()], wave);
     const std::vector<std::uint8_t> bytes = recovery::Encode(wave, FName, *FMirror);
     MakeFolderFor({FFolder, true});
+    if (!IsPrivateFolder(FFolder, why)) return false;
     const std::string temporary = FPath + ".tmp";
     bool unnamed = true;
     int fd = ::open(FFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -233,11 +275,13 @@ bool TRecoveryCopy::RemoveCopy(std::string& why)
 void TRecoveryCopy::CrashHandler(int sig, siginfo_t* info, void* context)
 {
     const int saved = errno;
+    gInHandler.fetch_add(1);  // before the pointer is read: see ~TRecoveryCopy
     const TRecoveryCopy* copy = gGuarded.load();
     if (copy && ThreadId() != copy->FWriterTid.load()) {
         const timespec tick {0, 10'000'000};
         for (int i = 0; i < 200 && copy->FReplaced.load() < copy->FPosted.load(); ++i) ::nanosleep(&tick, nullptr);
     }
+    gInHandler.fetch_sub(1);  // done with the copy; what follows may never return
     errno = saved;
     const struct sigaction& previous = gPrevious[sig];
     if (previous.sa_flags & SA_SIGINFO && previous.sa_sigaction) {
@@ -361,6 +405,8 @@ std::vector<TOrphanCopy> recovery::FindOrphans(const std::string& folder)
 {
     std::vector<TOrphanCopy> found;
     const std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    std::string why;
+    if (dir.empty() || !IsPrivateFolder(dir, why)) return found;  // the window's copy says why, when it writes
     DIR* d = ::opendir(dir.c_str());
     if (!d) return found;
     const std::string extension = kExtension;

@@ -35,6 +35,8 @@ public:
     // A copy of a history that starts with `wave` as its clean state, in
     // `folder` (made with mode 0700 when first needed) under a name of its
     // own. No file exists until the waveform differs from the clean state.
+    // A folder that is a symbolic link, another user's or one others may
+    // write is never written to: each write fails, and says why.
     TRecoveryCopy(const std::string& folder, const std::int16_t* wave, TFailed failed = {});
     // Writes what was posted and stops; the copy stays. A normal end calls
     // Discard first.
@@ -140,6 +142,7 @@ private:
 namespace recovery {
 constexpr const char* kExtension = ".recovery";
 // The copies in `folder` that no running window holds, newest first.
-// Temporary files a crash left behind are removed on the way.
+// Temporary files a crash left behind are removed on the way. None from a
+// folder a copy may not be written to.
 std::vector<TOrphanCopy> FindOrphans(const std::string& folder);
 }  // namespace recovery
