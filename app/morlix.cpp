@@ -24,6 +24,7 @@
 
 namespace {
 int gEndSignals[2] = {-1, -1};
+QSocketNotifier* gEndNotifier = nullptr;
 
 // A signal handler may only write; the window reads it on its own thread.
 void EndSignal(int sig)
@@ -40,7 +41,7 @@ void EndSignal(int sig)
 void EndOnSignals(TForm1& form)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gEndSignals) != 0) return;
-    auto* notifier = new QSocketNotifier(gEndSignals[0], QSocketNotifier::Read, &form);
+    auto* notifier = gEndNotifier = new QSocketNotifier(gEndSignals[0], QSocketNotifier::Read, &form);
     QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
         form.Session().KeepForNextStart();
         ::_exit(0);
@@ -50,6 +51,14 @@ void EndOnSignals(TForm1& form)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &action, nullptr);
+}
+
+// Once the event loop has ended nobody reads the socket: the end signals end
+// the program at once, as they do any other, should anything after hang.
+void DefaultOnSignals()
+{
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::signal(sig, SIG_DFL);
+    if (gEndNotifier) gEndNotifier->setEnabled(false);
 }
 }  // namespace
 
@@ -101,6 +110,7 @@ int main(int argc, char* argv[])
                 form.TakeFile(file);
         });
         status = QApplication::exec();
+        DefaultOnSignals();
         Form1 = nullptr;
     }
     return status;
