@@ -52,6 +52,21 @@ struct Recovery : ::testing::Test {
         QTest::mouseMove(form->Image1, to);
         QTest::mouseRelease(form->Image1, Qt::LeftButton, {}, to);
     }
+    // Two strokes whose copy cannot be written: drawing goes on, and panel 2
+    // says once that recovery is off.
+    void ExpectRecoveryOffToldOnce()
+    {
+        Stroke({9, 27}, {17, 47});
+        EXPECT_EQ(wave()[2], 100);
+        auto told = [&] { return form->StatusBar1->PanelText(2) == "復元用のコピーを保存できません（復元は無効）"; };
+        for (int i = 0; i < 100 && !told(); ++i) QTest::qWait(20);
+        EXPECT_TRUE(told());
+        form->StatusBar1->SetPanelText(2, "");
+        Stroke({21, 27}, {25, 47});
+        EXPECT_FALSE(form->Session().Recovery()->Flush(5s));
+        QTest::qWait(100);
+        EXPECT_EQ(form->StatusBar1->PanelText(2), "") << "told once";
+    }
     std::optional<recovery::TState> Copy()
     {
         EXPECT_TRUE(form->Session().Recovery()->Flush(5s));
@@ -204,16 +219,7 @@ TEST_F(Recovery, AnUnwritableFolderIsToldOnceAndDrawingGoesOn)
 {
     { std::ofstream(dir("state")) << "a file where the folder would be"; }
     Start();
-    Stroke({9, 27}, {17, 47});
-    EXPECT_EQ(wave()[2], 100);
-    auto told = [&] { return form->StatusBar1->PanelText(2) == "復元用のコピーを保存できません（復元は無効）"; };
-    for (int i = 0; i < 100 && !told(); ++i) QTest::qWait(20);
-    EXPECT_TRUE(told());
-    form->StatusBar1->SetPanelText(2, "");
-    Stroke({21, 27}, {25, 47});
-    EXPECT_FALSE(form->Session().Recovery()->Flush(5s));
-    QTest::qWait(100);
-    EXPECT_EQ(form->StatusBar1->PanelText(2), "") << "told once";
+    ExpectRecoveryOffToldOnce();
 }
 
 // A state folder that is a symbolic link: the copies it leads to are not
@@ -227,15 +233,7 @@ TEST_F(Recovery, ASymbolicLinkForTheFolderIsToldAndNeverUsed)
     Start();
     EXPECT_FALSE(form->Session().RecoverCopies());
     EXPECT_TRUE(script.ui->shown.empty()) << "no question about a copy behind the link";
-    Stroke({9, 27}, {17, 47});
-    auto told = [&] { return form->StatusBar1->PanelText(2) == "復元用のコピーを保存できません（復元は無効）"; };
-    for (int i = 0; i < 100 && !told(); ++i) QTest::qWait(20);
-    EXPECT_TRUE(told());
-    form->StatusBar1->SetPanelText(2, "");
-    Stroke({21, 27}, {25, 47});
-    EXPECT_FALSE(form->Session().Recovery()->Flush(5s));
-    QTest::qWait(100);
-    EXPECT_EQ(form->StatusBar1->PanelText(2), "") << "told once";
+    ExpectRecoveryOffToldOnce();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(real), {}), 1) << "only the copy left before";
 }
 
