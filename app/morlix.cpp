@@ -110,6 +110,7 @@ int main(int argc, char* argv[])
                 form.TakeFile(file);
         });
         status = QApplication::exec();
+        form.Session().End();  // the copy goes before the end signals may cut anything short
         DefaultOnSignals();
         Form1 = nullptr;
     }

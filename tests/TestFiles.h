@@ -13,8 +13,8 @@
 
 struct TTempDir {
     std::filesystem::path path;
-    explicit TTempDir(const std::string& tag)
-        : path(std::filesystem::temp_directory_path() / ("morlix-" + tag + "-" + std::to_string(::getpid())))
+    explicit TTempDir(const std::string& tag, const std::filesystem::path& base = std::filesystem::temp_directory_path())
+        : path(base / ("morlix-" + tag + "-" + std::to_string(::getpid())))
     {
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);

@@ -62,6 +62,13 @@ TEST(ExportFolder, FoundOnceFromTheCommandLineTheProgramsFolderOrTheDataFolder)
 
 constexpr uid_t kNobody = 65534;
 
+// Where root's folders for nobody to look at go: root's TMPDIR may be a
+// private one that nobody cannot enter, /tmp never is.
+std::filesystem::path ReachableByNobody()
+{
+    return ::geteuid() == 0 ? std::filesystem::path("/tmp") : std::filesystem::temp_directory_path();
+}
+
 // Asks whether a folder is an ordinary user's own, as that user: root asks in
 // a child that becomes nobody; anyone else is such a user already. 1 yes, 0
 // no, 2 when root cannot become anyone else here (a user namespace).
@@ -82,7 +89,7 @@ int AskAsAnOrdinaryUser(const std::string& folder)
 // made read-only, is not theirs to write.
 TEST(ExportFolder, AnOrdinaryUsersOwnFolders)
 {
-    TTempDir dir("own-folders");
+    TTempDir dir("own-folders", ReachableByNobody());
     const bool root = ::geteuid() == 0;
     std::filesystem::create_directories(dir("not-theirs"));
     if (!root) {
@@ -120,7 +127,7 @@ TEST(ExportFolder, AnOrdinaryUsersOwnFolders)
 TEST(ExportFolder, ASharedFolderKeepsAnotherUsersFile)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to leave a file of another user in a shared folder";
-    TTempDir dir("shared-folders");
+    TTempDir dir("shared-folders", ReachableByNobody());
     std::filesystem::create_directories(dir("shared"));
     ::chmod(dir("shared").c_str(), 01777);
     std::filesystem::create_directories(dir("shared-with-roots-file"));

@@ -104,10 +104,10 @@ TEST(InstrumentThreads, DestroyingNeverWaitsForAFreeSlot)
         TNoteEvent on;
         on.note = static_cast<std::uint8_t>(21 + n);  // A0: one period lasts 1600 frames
         on.velocity = 100;
-        ASSERT_TRUE(inst->Post(TInstrument::Keyboard, on));
+        EXPECT_TRUE(inst->Post(TInstrument::Keyboard, on));
         inst->Render(out.data(), 1);  // the voice takes the current tables, and keeps them
     }
-    ASSERT_EQ(inst->Sounding(), 2);
+    EXPECT_EQ(inst->Sounding(), 2);  // no early return: the watchdog must be joined
     fill(2);
     inst->SetPeriod(period.data(), 80);
     inst->WaitForTables();  // into the third slot

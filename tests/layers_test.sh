@@ -7,7 +7,8 @@ widgets='platform/(Application|Canvas|Form|Image|ScrollBar|SoundService|StatusBa
 failed=0
 forbid() {
     local dir=$1 pattern=$2 hits
-    hits=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)" "$dir" || true)
+    [[ -d $dir ]] || { echo "no folder $dir/ to check"; failed=1; return; }
+    hits=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]($pattern)" "$dir" || true)
     if [[ -n $hits ]]; then
         echo "$dir/ includes from above it:"
         echo "$hits"
