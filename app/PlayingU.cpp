@@ -107,6 +107,7 @@ void TPlaying::ShowNote(int Note)
     if (!FShowingNote) FPanel2Before = FAccess.Said();
     FShowingNote = true;
     FSilentTicks = 0;
+    FWaitedTicks = 0;
     FAccess.Say(QString("%1 %2 Hz")
                     .arg(QString::fromStdString(keyboard_layout::NoteName(Note)))
                     .arg(TInstrument::Frequency(Note), 0, 'f', 1));
@@ -118,7 +119,9 @@ void TPlaying::NoteShown()
     // Twice silent in a row, once every note posted has reached the audio
     // thread: however slow the device, a note just posted is named until it
     // has had its chance to sound.
-    const bool waiting = FAudible && FInstrument->Taken() < FPosted.load(std::memory_order_relaxed);
+    // A device that stopped taking anything is waited for two seconds at most.
+    const bool waiting =
+        FAudible && FInstrument->Taken() < FPosted.load(std::memory_order_relaxed) && ++FWaitedTicks < 40;
     if (waiting || FInstrument->Sounding() > 0) {
         FSilentTicks = 0;
         return;

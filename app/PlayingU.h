@@ -83,4 +83,5 @@ private:
     bool FShowingNote = false;
     QString FPanel2Before;
     int FSilentTicks = 0;
+    int FWaitedTicks = 0;  // for the audio thread to take what was posted
 };
