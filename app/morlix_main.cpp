@@ -159,7 +159,8 @@ TForm1::TForm1() : TForm(536, 452)
     OnDropFile = [this](const QString& name) { RunCommand([&] { DropFile(name); }); };
     FormCreate(this);
 
-    FSession = std::make_unique<TEditingSession>(this, FWave, Access().Say);
+    const TWaveAccess access = Access();
+    FSession = std::make_unique<TEditingSession>(this, FWave, access.Say);
     FSession->OnRestore = [this](const recovery::TState& state) {
         std::copy(state.wave.begin(), state.wave.end(), FWave);
         SaveDialog1.FileName = QString::fromStdString(state.saveName);
@@ -167,10 +168,10 @@ TForm1::TForm1() : TForm(536, 452)
         FPenPoint.reset();
         DrawWave();
     };
-    FPlaying = std::make_unique<TPlaying>(this, Access(), [this] { return FVolume; });
-    FStrip = std::make_unique<THarmonicStrip>(Image2, Access());
-    FTools = std::make_unique<TWaveTools>(Access());
-    FExportPlace = std::make_unique<TExportPlace>(GetAppDir(), Access().Say);
+    FPlaying = std::make_unique<TPlaying>(this, access, [this] { return FVolume; });
+    FStrip = std::make_unique<THarmonicStrip>(Image2, access);
+    FTools = std::make_unique<TWaveTools>(access);
+    FExportPlace = std::make_unique<TExportPlace>(GetAppDir(), access.Say);
     FCommands = std::make_unique<TCommandTable>(*this);
 }
 

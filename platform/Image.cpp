@@ -21,14 +21,16 @@ TShiftState Shift(const QMouseEvent* e)
     return s;
 }
 
-TMouseButton Button(const QMouseEvent* e)
+TMouseButton ButtonOf(Qt::MouseButton b)
 {
-    switch (e->button()) {
+    switch (b) {
     case Qt::LeftButton: return TMouseButton::mbLeft;
     case Qt::RightButton: return TMouseButton::mbRight;
     default: return TMouseButton::mbMiddle;
     }
 }
+
+TMouseButton Button(const QMouseEvent* e) { return ButtonOf(e->button()); }
 
 // The picture pixel a position falls in.
 QPoint Pixel(QPointF p) { return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))}; }
@@ -88,9 +90,7 @@ void TImage::EndMissedHold(const QMouseEvent* e, QPoint at)
         (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && e->button() == FHeld;
     const bool ownRelease = type == QEvent::MouseButtonRelease && e->button() == FHeld;
     if (!pressedAgain && (ownRelease || (e->buttons() & FHeld))) return;
-    const TMouseButton button = FHeld == Qt::LeftButton    ? TMouseButton::mbLeft
-                                : FHeld == Qt::RightButton ? TMouseButton::mbRight
-                                                           : TMouseButton::mbMiddle;
+    const TMouseButton button = ButtonOf(FHeld);
     FHeld = Qt::NoButton;
     if (OnMouseUp) OnMouseUp(button, Shift(e), at.x(), at.y());
 }
