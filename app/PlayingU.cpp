@@ -29,9 +29,9 @@ void TPlaying::End()
     delete FPianoKeys;
     FPianoKeys = nullptr;
     if (FNoteTimer) FNoteTimer->stop();
+    if (FMidiWatch) FMidiWatch->stop();
     StopLoop();
     FMidi.reset();  // its thread posts no more
-    FMidiTarget.store(nullptr);
     if (FInstrument) SoundService().SetMixer(nullptr, nullptr);
     FInstrument.reset();
 }
@@ -78,7 +78,7 @@ void TPlaying::FollowInstrument()
 void TPlaying::EnsureInstrument()
 {
     if (FInstrument) return;
-    FInstrument = std::make_unique<TInstrument>();
+    FInstrument = std::make_unique<TInstrument>(&FMidiInbox);
     FollowInstrument();
     FInstrument->WaitForTables();
     SoundService().SetMixer([](void* i, float* out, int n) { static_cast<TInstrument*>(i)->Render(out, n); },
@@ -87,7 +87,6 @@ void TPlaying::EnsureInstrument()
     FNoteTimer = new QTimer(FWindow);
     FNoteTimer->setInterval(50);
     QObject::connect(FNoteTimer, &QTimer::timeout, FWindow, [this] { NoteShown(); });
-    FMidiTarget.store(FInstrument.get());
 }
 
 void TPlaying::PlayNote(int Note, bool On)
@@ -98,7 +97,7 @@ void TPlaying::PlayNote(int Note, bool On)
     e.kind = On ? TNoteEvent::NoteOn : TNoteEvent::NoteOff;
     e.note = static_cast<std::uint8_t>(Note);
     e.velocity = 127;
-    if (FInstrument->Post(TInstrument::Keyboard, e)) ++FPosted;
+    FInstrument->Post(TInstrument::Keyboard, e);  // a full queue releases every note
     if (On) ShowNote(Note);
 }
 
@@ -120,8 +119,7 @@ void TPlaying::NoteShown()
     // thread: however slow the device, a note just posted is named until it
     // has had its chance to sound.
     // A device that stopped taking anything is waited for two seconds at most.
-    const bool waiting =
-        FAudible && FInstrument->Taken() < FPosted.load(std::memory_order_relaxed) && ++FWaitedTicks < 40;
+    const bool waiting = FAudible && FInstrument->Waiting() && ++FWaitedTicks < 40;
     if (waiting || FInstrument->Sounding() > 0) {
         FSilentTicks = 0;
         return;
@@ -172,20 +170,25 @@ void TPlaying::ShowOctave()
 
 void TPlaying::StartMidi()
 {
-    // On RtMidi's thread: straight into the instrument's MIDI queue; the
-    // window hears of notes (and makes the instrument for the first) on its own.
-    FMidi = std::make_unique<TMidiInput>([this](const TNoteEvent& e) {
-        TInstrument* target = FMidiTarget.load(std::memory_order_acquire);
-        if (target && target->Post(TInstrument::Midi, e)) FPosted.fetch_add(1, std::memory_order_relaxed);
-        if (e.kind != TNoteEvent::NoteOn && target) return;
-        QMetaObject::invokeMethod(FWindow, [this, e, posted = target != nullptr] {
-            Application->Guard([&] {
-                EnsureInstrument();
-                if (!posted && FInstrument->Post(TInstrument::Midi, e)) ++FPosted;
-                if (e.kind == TNoteEvent::NoteOn) ShowNote(e.note);
-            });
-        }, Qt::QueuedConnection);
-    });
+    // On RtMidi's thread (JACK's real-time one under JACK): only into the
+    // inbox, which never locks or allocates. The window looks for new notes
+    // on its own timer, starts the instrument for the first and names the last.
+    FMidi.reset();  // the old port's thread ends before the new one's starts: one thread feeds the inbox
+    FMidi = std::make_unique<TMidiInput>([this](const TNoteEvent& e) { FMidiInbox.Post(e); });
+    if (FMidiWatch) return;
+    FMidiWatch = new QTimer(FWindow);
+    FMidiWatch->setInterval(50);
+    QObject::connect(FMidiWatch, &QTimer::timeout, FWindow, [this] { Application->Guard([&] { WatchMidi(); }); });
+    FMidiWatch->start();
+}
+
+void TPlaying::WatchMidi()
+{
+    const std::uint64_t notes = FMidiInbox.NotesOn();
+    if (notes == FMidiNotesSeen) return;
+    FMidiNotesSeen = notes;
+    EnsureInstrument();  // the notes so far wait in the inbox, in their order
+    ShowNote(FMidiInbox.LastNote());
 }
 
 void TPlaying::FillMidiMenu()

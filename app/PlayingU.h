@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,12 +62,14 @@ private:
     void NoteShown();
     void ShowOctave();
     void FillMidiMenu();
+    void WatchMidi();
 
     QWidget* FWindow;
     TWaveAccess FAccess;
     std::function<std::int32_t()> FVolume;
     TSpline FSpline;
     TLoopAudition FLoop;
+    TNoteInbox FMidiInbox;  // fed by the MIDI thread alone, from before the instrument starts
     std::unique_ptr<TInstrument> FInstrument;
     std::int16_t FInstrumentWave[256] = {};  // what the tables were made of
     std::int32_t FInstrumentVolume = -1;
@@ -76,8 +77,8 @@ private:
     QAction* FOctaveItem = nullptr;
     QTimer* FNoteTimer = nullptr;
     std::unique_ptr<TMidiInput> FMidi;
-    std::atomic<TInstrument*> FMidiTarget {nullptr};  // what the MIDI thread posts to
-    std::atomic<std::uint64_t> FPosted {0};  // events posted to the instrument, from both sources
+    QTimer* FMidiWatch = nullptr;  // the window looks for new MIDI notes
+    std::uint64_t FMidiNotesSeen = 0;
     bool FAudible = false;                    // the device plays what the instrument renders
     QMenu* FMidiMenu = nullptr;
     bool FShowingNote = false;

@@ -1,7 +1,8 @@
 // The instrument: from a note-on to its first sample in the buffer handed to
 // the device (goal: at most one 256-frame buffer, 5.8 ms, plus 1 ms), the
 // tables after an edit (goal: 5 ms), and sixteen voices for a second of sound
-// (goal: 3 % of a core, that is 30 ms).
+// (goal: 3 % of a core, that is 30 ms); and the callback's worst time while
+// MIDI floods in (goal: a quarter of the buffer's duration).
 #include "instrument/InstrumentU.h"
 #include "platform/SoundService.h"
 #include "preview/PreviewU.h"
@@ -124,6 +125,66 @@ void SixteenVoices_OneSecond(benchmark::State& state)
     state.counters["voices"] = inst.Sounding();
 }
 BENCHMARK(SixteenVoices_OneSecond)->Unit(benchmark::kMillisecond);
+
+// The callback at the device's pace (256 or 2048 frames) while a thread of
+// its own, as RtMidi's, posts 100,000 MIDI events a second: notes on and
+// off, bends and the pedal on every channel. Sixteen voices sound throughout.
+// The time is the callback's alone; worst_of_quarter_buffer is the worst
+// callback over a quarter of the buffer's duration, to stay below 1.
+void Callback_UnderAMidiFlood(benchmark::State& state)
+{
+    const int frames = static_cast<int>(state.range(0));
+    TNoteInbox midi;
+    TInstrument inst(&midi);
+    const auto period = Period(5);
+    inst.SetPeriod(period.data(), 80);
+    inst.WaitForTables();
+    std::atomic<bool> done {false};
+    std::atomic<std::uint64_t> posted {0}, refused {0};
+    std::thread flood([&] {
+        using clock = std::chrono::steady_clock;
+        auto next = clock::now();
+        std::uint32_t n = 0;
+        while (!done.load(std::memory_order_relaxed)) {
+            for (int i = 0; i < 100; ++i, ++n) {  // 100 a millisecond
+                TNoteEvent e;
+                const std::uint32_t k = n % 20;
+                e.kind = k < 8 ? TNoteEvent::Bend : k < 14 ? TNoteEvent::NoteOn : k < 19 ? TNoteEvent::NoteOff : TNoteEvent::Sustain;
+                e.channel = static_cast<std::uint8_t>(n % 16);
+                e.note = static_cast<std::uint8_t>(24 + n * 7 % 80);
+                e.velocity = 100;
+                e.value = static_cast<std::int16_t>(e.kind == TNoteEvent::Sustain ? n / 20 % 2 : static_cast<int>(n * 131 % 16384) - 8192);
+                if (!midi.Post(e)) refused.fetch_add(1, std::memory_order_relaxed);
+            }
+            posted.fetch_add(100, std::memory_order_relaxed);
+            next += std::chrono::milliseconds(1);
+            std::this_thread::sleep_until(next);
+        }
+    });
+    const auto buffer = std::chrono::duration<double>(frames / TBandLimitedSet::kRate);
+    std::vector<float> out(static_cast<std::size_t>(frames));
+    double worst = 0;
+    auto next = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(buffer);
+        std::this_thread::sleep_until(next);
+        std::fill(out.begin(), out.end(), 0.0f);
+        const auto t0 = std::chrono::steady_clock::now();
+        inst.Render(out.data(), frames);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        worst = std::max(worst, s);
+        state.SetIterationTime(s);
+        benchmark::DoNotOptimize(out.data());
+    }
+    done = true;
+    flood.join();
+    state.counters["worst_ms"] = worst * 1000;
+    state.counters["worst_of_quarter_buffer"] = worst / (buffer.count() / 4);
+    state.counters["events_per_s"] = static_cast<double>(posted.load()) / (static_cast<double>(state.iterations()) * buffer.count());
+    state.counters["refused"] = static_cast<double>(refused.load());
+}
+BENCHMARK(Callback_UnderAMidiFlood)->Arg(256)->Iterations(700)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Callback_UnderAMidiFlood)->Arg(2048)->Iterations(90)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-TInstrument::TInstrument() : FThread([this] { Builder(); }) {}
+TInstrument::TInstrument(TNoteInbox* midi) : FMidi(midi ? midi : &FOwnMidi), FThread([this] { Builder(); }) {}
 
 TInstrument::~TInstrument()
 {
@@ -73,7 +73,7 @@ void TInstrument::Builder()
 
 bool TInstrument::Post(TSource source, const TNoteEvent& event)
 {
-    return (source == Keyboard ? FKeyboard : FMidi).Push(event);
+    return (source == Keyboard ? FKeyboard : *FMidi).Post(event);
 }
 
 // The current tables, counted as used before they are read: a slot the
@@ -188,8 +188,7 @@ void TInstrument::Apply(const TNoteEvent& e)
                     ReleaseVoice(v);
             }
         break;
-    case TNoteEvent::Bend:
-        FBend[ch] = static_cast<std::int16_t>(std::clamp<int>(e.value, -8192, 8191));
+    case TNoteEvent::Bend:  // never queued: each inbox keeps the latest per channel
         break;
     case TNoteEvent::AllNotesOff:
         for (TVoice& v : FVoice) {
@@ -203,14 +202,47 @@ void TInstrument::Apply(const TNoteEvent& e)
     }
 }
 
+// A note-off may have been lost to a full queue: no note may be left to
+// hang on it, nor on a lost pedal-up.
+void TInstrument::ReleaseEveryNote()
+{
+    FSustain.fill(false);
+    for (TVoice& v : FVoice) {
+        v.held = false;
+        if (v.state == TVoice::Steal) v.state = TVoice::Release;  // its waiting note never starts
+        ReleaseVoice(v);
+    }
+}
+
+// In order, and never more than the queue holds: a thread that posts as
+// fast as we take cannot keep the callback here.
+std::uint64_t TInstrument::TakeEvents(TNoteInbox& inbox)
+{
+    std::uint64_t taken = 0;
+    TNoteEvent e;
+    while (taken < TNoteInbox::kCapacity && inbox.Pop(e)) {
+        Apply(e);
+        ++taken;
+    }
+    return taken;
+}
+
 // The audio thread. Four-point Lagrange interpolation between table samples
 // j + 1 and j + 2 (a constant 1 / kLength of a period late), linear ramps.
 void TInstrument::Render(float* out, int frames)
 {
-    TNoteEvent e;
-    std::uint64_t taken = 0;
-    for (; FKeyboard.Pop(e); ++taken) Apply(e);
-    for (; FMidi.Pop(e); ++taken) Apply(e);
+    // The bend a channel last changed to, from whichever inbox changed it.
+    TNoteInbox* const inboxes[2] = {&FKeyboard, FMidi};
+    for (std::size_t i = 0; i < 2; ++i)
+        for (std::size_t ch = 0; ch < 16; ++ch) {
+            const std::int16_t bend = inboxes[i]->Bend(ch);
+            if (bend != FBendSeen[i][ch]) FBend[ch] = FBendSeen[i][ch] = bend;
+        }
+    // The flags before the events: whatever a lost event was, the notes
+    // posted before it are sounding or taken now, and all are released.
+    const bool lost = FKeyboard.TakeOverflow() | FMidi->TakeOverflow();
+    const std::uint64_t keys = TakeEvents(FKeyboard), midi = TakeEvents(*FMidi);
+    if (lost) ReleaseEveryNote();
     int sounding = 0;
     for (TVoice& v : FVoice) {
         for (int i = 0; i < frames && v.state != TVoice::Off; ++i) {
@@ -257,5 +289,6 @@ void TInstrument::Render(float* out, int frames)
     }
     FSounding.store(sounding, std::memory_order_release);
     // After the count of voices: whoever sees the events taken sees what they did.
-    if (taken) FTaken.fetch_add(taken, std::memory_order_release);
+    if (keys) FKeyboard.Taken(keys);
+    if (midi) FMidi->Taken(midi);
 }

@@ -3,13 +3,14 @@
 // bend at its own next period boundary.
 //
 // Threads: notes come from the window (the computer keyboard) and from MIDI,
-// each through a queue of its own; the waveform comes from the window and is
+// each through an inbox of its own that one thread alone feeds; the waveform comes from the window and is
 // turned into tables on a builder thread of the instrument's own; Render runs
 // on the audio thread and only reads what the others prepared: it never
 // locks, allocates, logs or calls the system.
 #pragma once
 
 #include "BandLimitedU.h"
+#include "NoteInboxU.h"
 
 #include <array>
 #include <cmath>
@@ -19,41 +20,6 @@
 #include <mutex>
 #include <thread>
 
-// A fixed-size queue from one thread to one other, without locks.
-template <typename T, std::size_t N>
-class TSpscQueue {
-public:
-    bool Push(const T& v)
-    {
-        const std::size_t w = FWrite.load(std::memory_order_relaxed);
-        if (w - FRead.load(std::memory_order_acquire) == N) return false;  // full: the event is dropped
-        FItems[w % N] = v;
-        FWrite.store(w + 1, std::memory_order_release);
-        return true;
-    }
-    bool Pop(T& v)
-    {
-        const std::size_t r = FRead.load(std::memory_order_relaxed);
-        if (r == FWrite.load(std::memory_order_acquire)) return false;
-        v = FItems[r % N];
-        FRead.store(r + 1, std::memory_order_release);
-        return true;
-    }
-
-private:
-    std::array<T, N> FItems {};
-    std::atomic<std::size_t> FWrite {0}, FRead {0};
-};
-
-struct TNoteEvent {
-    enum TKind : std::uint8_t { NoteOn, NoteOff, Sustain, Bend, AllNotesOff };
-    TKind kind = NoteOn;
-    std::uint8_t channel = 0;  // 0 .. 15
-    std::uint8_t note = 0;     // MIDI note number
-    std::uint8_t velocity = 0; // 1 .. 127 (0 is a note off)
-    std::int16_t value = 0;    // sustain: 0 up, else down; bend: -8192 .. 8191
-};
-
 class TInstrument {
 public:
     static constexpr int kVoices = 16;
@@ -61,7 +27,9 @@ public:
     static constexpr int kStealFrames = 176;  // 4 ms: a stolen voice fades this fast
     enum TSource { Keyboard, Midi };
 
-    TInstrument();
+    // `midi`: MIDI's inbox, kept by whoever feeds it and outliving the
+    // instrument; without one the instrument keeps its own.
+    explicit TInstrument(TNoteInbox* midi = nullptr);
     ~TInstrument();
     TInstrument(const TInstrument&) = delete;
     TInstrument& operator=(const TInstrument&) = delete;
@@ -74,17 +42,19 @@ public:
     // (for tests and for the first note after start).
     void WaitForTables();
 
-    // From the source's one thread each: false when the queue is full.
+    // From the source's one thread each: false when its queue was full (the
+    // event is lost and every note is released).
     bool Post(TSource source, const TNoteEvent& event);
 
     // The audio thread: adds `frames` samples of every sounding voice to `out`.
+    // Takes at most one inbox's capacity of events from each per call.
     void Render(float* out, int frames);
 
     // Voices sounding now, as the audio thread last saw them.
     int Sounding() const { return FSounding.load(std::memory_order_acquire); }
-    // Events the audio thread has taken from both queues, all told; Sounding
-    // counts their voices once this reaches what was posted.
-    std::uint64_t Taken() const { return FTaken.load(std::memory_order_acquire); }
+    // Events posted that the audio thread has not taken yet; Sounding counts
+    // the voices of every event taken.
+    bool Waiting() const { return FKeyboard.Waiting() || FMidi->Waiting(); }
 
     static double Frequency(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
@@ -113,6 +83,8 @@ private:
     };
 
     void Apply(const TNoteEvent& e);
+    std::uint64_t TakeEvents(TNoteInbox& inbox);
+    void ReleaseEveryNote();
     void Start(TVoice& v, const TNoteEvent& e);
     void ReleaseVoice(TVoice& v);
     // At a period boundary: the newest tables, bend and volume.
@@ -125,15 +97,16 @@ private:
     std::array<TTables, kSlots> FTables;
     std::atomic<TTables*> FCurrent {nullptr};
 
-    TSpscQueue<TNoteEvent, 256> FKeyboard, FMidi;
+    TNoteInbox FKeyboard, FOwnMidi;
+    TNoteInbox* FMidi;
 
     // The audio thread's own.
     std::array<TVoice, kVoices> FVoice;
     std::array<bool, 16> FSustain {};
     std::array<std::int16_t, 16> FBend {};
+    std::array<std::array<std::int16_t, 16>, 2> FBendSeen {};  // each inbox's, as last taken
     std::uint64_t FNotesStarted = 0;
     std::atomic<int> FSounding {0};
-    std::atomic<std::uint64_t> FTaken {0};
 
     // The builder's mailbox: the latest period and volume, and who waits.
     std::mutex FLock;

@@ -28,7 +28,7 @@ std::optional<TNoteEvent> Decode(const unsigned char* bytes, std::size_t size)
             e.value = bytes[2] >= 64 ? 1 : 0;
             return e;
         }
-        if (bytes[1] == 123) {
+        if (bytes[1] == 123 || bytes[1] == 120) {  // all notes off; all sound off, as panics send it too
             e.kind = TNoteEvent::AllNotesOff;
             return e;
         }

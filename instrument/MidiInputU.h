@@ -18,7 +18,7 @@ namespace midi {
 
 // One message as RtMidi hands it (status byte first): note on and off (on
 // at velocity 0 is off), sustain (controller 64, down from 64), all notes
-// off (controller 123) and pitch bend; nothing for anything else, malformed
+// off (controller 123, or 120, all sound off) and pitch bend; nothing for anything else, malformed
 // or unexpected.
 std::optional<TNoteEvent> Decode(const unsigned char* bytes, std::size_t size);
 

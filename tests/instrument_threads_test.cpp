@@ -78,6 +78,65 @@ TEST(InstrumentThreads, NotesWaveformsAndRenderingAtOnce)
     EXPECT_EQ(inst.Sounding(), 0) << "all notes off ended every voice";
 }
 
+// MIDI as the window meets it: RtMidi's thread posts from before the
+// instrument exists, the window starts it on the first note it sees and
+// reads the counts, the audio thread starts rendering once it is handed the
+// instrument. Lost events (a full queue) release every note; the last
+// all-notes-off and pedal-ups end whatever was left.
+TEST(InstrumentThreads, MidiFromBeforeTheStartToTheVoices)
+{
+    TNoteInbox midi;
+    std::atomic<bool> sent {false};
+    std::thread midiThread([&] {
+        for (int n = 0; n < 30000; ++n) {
+            TNoteEvent e;
+            e.kind = n % 5 == 4 ? TNoteEvent::Sustain : n % 3 == 1 ? TNoteEvent::NoteOff : n % 7 == 0 ? TNoteEvent::Bend : TNoteEvent::NoteOn;
+            e.channel = static_cast<std::uint8_t>(n % 16);
+            e.note = static_cast<std::uint8_t>(n % 128);
+            e.velocity = 90;
+            e.value = static_cast<std::int16_t>(e.kind == TNoteEvent::Sustain ? n % 2 : (n * 97) % 16384 - 8192);
+            midi.Post(e);  // a refusal is the inbox's to make good
+            if (n % 64 == 0) std::this_thread::yield();
+        }
+        for (int ch = 0; ch < 16; ++ch)
+            for (const auto kind : {TNoteEvent::Sustain, TNoteEvent::AllNotesOff}) {
+                TNoteEvent e;
+                e.kind = kind;
+                e.channel = static_cast<std::uint8_t>(ch);
+                while (!midi.Post(e)) std::this_thread::yield();
+            }
+        sent = true;
+    });
+    while (midi.NotesOn() == 0) std::this_thread::yield();  // the window's poll
+    TInstrument inst(&midi);
+    std::vector<std::int32_t> period(1024);
+    for (int i = 0; i < 1024; ++i) period[static_cast<std::size_t>(i)] = (i % 512 - 256) * 64;
+    inst.SetPeriod(period.data(), 70);
+    inst.WaitForTables();
+    std::atomic<TInstrument*> handed {&inst};  // the sound service's mixer
+    std::atomic<bool> done {false};
+    std::atomic<long> rendered {0};
+    std::thread audio([&] {
+        std::vector<float> out(256);
+        while (!done.load()) {
+            std::fill(out.begin(), out.end(), 0.0f);
+            handed.load()->Render(out.data(), 256);
+            rendered.fetch_add(256);
+        }
+    });
+    while (!sent.load() || inst.Waiting()) {
+        (void)midi.LastNote();  // the window names it
+        std::this_thread::yield();
+    }
+    midiThread.join();
+    // The last events are taken; their release ramp is 5 ms, and 10 ms pass.
+    const long before = rendered.load();
+    while (rendered.load() < before + 441) std::this_thread::yield();
+    done = true;
+    audio.join();
+    EXPECT_EQ(inst.Sounding(), 0);
+}
+
 // Voices on two older waveforms hold both slots the builder could fill, a
 // newer waveform waits for one, and no rendering comes to free it (the sound
 // already stopped): destroying the instrument still returns. A watchdog ends

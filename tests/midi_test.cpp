@@ -29,6 +29,7 @@ TEST(Midi, DecodesWhatItHandlesAndNothingElse)
         {{0xB5, 64, 127}, K::Sustain, 5, 0, 0, 1},
         {{0xB5, 64, 63}, K::Sustain, 5, 0, 0, 0},
         {{0xB0, 123, 0}, K::AllNotesOff, 0, 0, 0, 0},
+        {{0xBF, 120, 0}, K::AllNotesOff, 15, 0, 0, 0},
         {{0xE2, 0x00, 0x40}, K::Bend, 2, 0, 0, 0},
         {{0xE2, 0x7F, 0x7F}, K::Bend, 2, 0, 0, 8191},
         {{0xE2, 0x00, 0x00}, K::Bend, 2, 0, 0, -8192},
