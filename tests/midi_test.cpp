@@ -4,6 +4,8 @@
 #include "instrument/MidiInputU.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <rtmidi/RtMidi.h>
 
 #include <chrono>
@@ -103,6 +105,69 @@ TEST(Midi, ThroughAJackServer)
     EXPECT_EQ(got[2].value, 0x60 * 128 - 8192);
     EXPECT_EQ(got[3].kind, TNoteEvent::NoteOff);
     EXPECT_EQ(got[4].kind, TNoteEvent::AllNotesOff);
+}
+
+// The whole way: the server's thread decodes into the inbox, the instrument
+// starts on the first note seen (as the window does) and renders on a thread
+// of its own; a note, a stream of bends and a panic leave nothing sounding.
+TEST(Midi, FromTheServersThreadToTheVoices)
+{
+    if (!std::getenv("JACK_DEFAULT_SERVER")) GTEST_SKIP() << "run by with_jack.sh";
+    TNoteInbox inbox;
+    TMidiInput input([&](const TNoteEvent& e) { inbox.Post(e); });
+    ASSERT_TRUE(input.Open());
+    RtMidiOut out(RtMidi::UNIX_JACK, "keys");
+    out.openVirtualPort("out");
+    const auto sources = input.Sources();
+    std::size_t index = 0;
+    while (index < sources.size() && sources[index].find("keys") == std::string::npos) ++index;
+    ASSERT_TRUE(input.Connect(index));
+    // A new connection carries messages from one of the server's next
+    // cycles on: the first note goes again until it arrives.
+    const std::vector<unsigned char> on = {0x90, 69, 100};
+    for (int i = 0; i < 500 && inbox.NotesOn() == 0; ++i) {
+        out.sendMessage(&on);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(inbox.NotesOn(), 0u);
+    TInstrument inst(&inbox);
+    std::vector<std::int32_t> period(TBandLimitedSet::kPeriodValues);
+    for (std::size_t i = 0; i < period.size(); ++i) period[i] = (static_cast<int>(i) % 256 - 128) * 100;
+    inst.SetPeriod(period.data(), 80);
+    inst.WaitForTables();
+    std::atomic<bool> done {false};
+    std::atomic<long> rendered {0};
+    std::thread audio([&] {
+        std::vector<float> buffer(256);
+        while (!done.load()) {
+            std::fill(buffer.begin(), buffer.end(), 0.0f);
+            inst.Render(buffer.data(), 256);
+            rendered.fetch_add(256);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        const std::vector<unsigned char> bend = {0xE0, static_cast<unsigned char>(i % 128), static_cast<unsigned char>(i % 128)};
+        out.sendMessage(&bend);
+    }
+    const std::vector<unsigned char> off = {0x80, 69, 0};
+    out.sendMessage(&off);
+    for (unsigned char ch = 0; ch < 16; ++ch)
+        for (unsigned char n = 0; n < 128; ++n) {
+            const std::vector<unsigned char> panic = {static_cast<unsigned char>(0x80 | ch), n, 0};
+            out.sendMessage(&panic);
+        }
+    std::uint64_t notes = inbox.NotesOn();
+    const std::vector<unsigned char> last = {0x90, 70, 100};
+    out.sendMessage(&last);  // its arrival tells the rest has come
+    for (int i = 0; i < 500 && inbox.NotesOn() == notes; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(inbox.LastNote(), 70);
+    const std::vector<unsigned char> lastOff = {0x80, 70, 0};
+    out.sendMessage(&lastOff);
+    for (int i = 0; i < 500 && inst.Sounding() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(inst.Sounding(), 0);
+    done = true;
+    audio.join();
+    EXPECT_GT(rendered.load(), 0);
 }
 
 // No server and no sequencer: no port, no message, no harm.
