@@ -3,6 +3,7 @@
 #include "EditingSessionU.h"
 #include "ExportPlaceU.h"
 #include "MenuBarU.h"
+#include "PianoKeysU.h"
 #include "PlayingU.h"
 #include "WaveToolsU.h"
 #include "morlix_main.h"
@@ -11,15 +12,24 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QShortcut>
+#include <QStringList>
 
 #include <functional>
 #include <utility>
 
 namespace {
+// Piano keys named as the user's layout labels them: "Z S X ..." on QWERTY.
+QString PianoRow(const char* qwertyKeys)
+{
+    QStringList labels;
+    for (const char* k = qwertyKeys; *k; ++k) labels << TPianoKeys::Label(*k);
+    return labels.join(' ');
+}
+
 void ShowKeys()
 {
     Application->MessageBox(
-        "マウス（波形表示）\n"
+        QString("マウス（波形表示）\n"
         "  左ボタンでドラッグ\t波形を描く\n"
         "  右ボタンでドラッグ\tサンプルを 0 にする\n"
         "  Shift + 左ボタン\t直前に描いた点から直線を引く\n"
@@ -33,8 +43,8 @@ void ShowKeys()
         "  Ctrl+I\tWAVEファイルの取り込み\n"
         "  Space\t視聴\n"
         "  L\tループ再生の開始と停止\n"
-        "  Z S X D C V G B H N J M\t鍵盤（Z = C4 から）\n"
-        "  Q 2 W 3 E R 5 T 6 Y 7 U, I 9 O 0 P\t１オクターブ上の鍵盤\n"
+        "  %1\t鍵盤（%2 = C4 から）\n"
+        "  %3, %4\t１オクターブ上の鍵盤\n"
         "  Ctrl+↑ / Ctrl+↓\t鍵盤を１オクターブ上 / 下へ\n"
         "  Ctrl+← / Ctrl+→\t左へ / 右へシフト\n"
         "  Ctrl+Z\t元に戻す\n"
@@ -44,7 +54,8 @@ void ShowKeys()
         "  Ctrl+M\tメニューバーの表示と非表示\n"
         "  F10, Alt\tメニューを開く\n"
         "  Esc\tメニューバーを閉じる\n"
-        "  Tab\t音量バーと波形のスクロールバーの切り替え",
+        "  Tab\t音量バーと波形のスクロールバーの切り替え")
+            .arg(PianoRow("ZSXDCVGBHNJM"), TPianoKeys::Label('Z'), PianoRow("Q2W3ER5T6Y7U"), PianoRow("I9O0P")),
         "キーとマウス");
 }
 

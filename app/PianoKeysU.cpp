@@ -1,6 +1,7 @@
 #include "PianoKeysU.h"
 
 #include "instrument/KeyboardLayoutU.h"
+#include "platform/KeyLabels.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,6 +21,13 @@ void TPianoKeys::ReleaseAll()
     FHeld.clear();
 }
 
+QString TPianoKeys::Label(char qwertyKey)
+{
+    const auto code = keyboard_layout::KeycodeOf(qwertyKey);
+    const std::string label = code ? KeyLabel(*code) : std::string();
+    return label.empty() ? QString(QChar(qwertyKey)) : QString::fromStdString(label);
+}
+
 bool TPianoKeys::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
@@ -30,9 +38,12 @@ bool TPianoKeys::eventFilter(QObject* watched, QEvent* event)
     if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !watched->isWidgetType()) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool press = type == QEvent::KeyPress;
-    if (key->isAutoRepeat()) return FHeld.count(key->key()) > 0;  // held notes go on
+    const int k = key->key();
+    const unsigned code = X11Keycode(*key);
+    const TKeyId id {code, code ? 0 : k};
+    if (key->isAutoRepeat()) return FHeld.count(id) > 0;  // held notes go on
     if (!press) {
-        const auto held = FHeld.find(key->key());
+        const auto held = FHeld.find(id);
         if (held == FHeld.end()) return false;
         FPlay(held->second, false);
         FHeld.erase(held);
@@ -41,14 +52,15 @@ bool TPianoKeys::eventFilter(QObject* watched, QEvent* event)
     if (static_cast<QWidget*>(watched)->window() != FWindow || QApplication::activeModalWidget() ||
         QApplication::activePopupWidget() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
-    const int k = key->key();
+    // The keypad's digits are the same on every layout: they play as their digits.
     const char c = (k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9) ? static_cast<char>(k) : 0;
-    const auto offset = keyboard_layout::Offset(c);
+    const auto offset = code && !(key->modifiers() & Qt::KeypadModifier) ? keyboard_layout::OffsetOfKeycode(code)
+                                                                          : keyboard_layout::Offset(c);
     if (!offset) return false;
-    if (FHeld.count(k)) return true;
+    if (FHeld.count(id)) return true;
     const int note = FZNote + *offset;
     if (note > 127) return true;
-    FHeld[k] = note;
+    FHeld[id] = note;
     FPlay(note, true);
     return true;
 }

@@ -152,6 +152,8 @@ void TPlaying::ShowIn(QAction* octaveItem, QMenu* midiMenu)
     FOctaveItem = octaveItem;
     FOctaveItem->setEnabled(false);  // says where the keys play; nothing to run
     ShowOctave();
+    if (auto* menu = qobject_cast<QMenu*>(octaveItem->parent()))
+        QObject::connect(menu, &QMenu::aboutToShow, FWindow, [this] { ShowOctave(); });
     FMidiMenu = midiMenu;
     QObject::connect(FMidiMenu, &QMenu::aboutToShow, FWindow, [this] { FillMidiMenu(); });
 }
@@ -160,7 +162,9 @@ void TPlaying::ShowOctave()
 {
     if (!FOctaveItem || !FPianoKeys) return;
     const int z = FPianoKeys->ZNote();
-    FOctaveItem->setText(QString("鍵盤: Z = %1、Q = %2、I = %3")
+    // By the labels of the user's layout, read again each time the menu opens.
+    FOctaveItem->setText(QString("鍵盤: %1 = %4、%2 = %5、%3 = %6")
+                             .arg(TPianoKeys::Label('Z'), TPianoKeys::Label('Q'), TPianoKeys::Label('I'))
                              .arg(QString::fromStdString(keyboard_layout::NoteName(z)))
                              .arg(QString::fromStdString(keyboard_layout::NoteName(z + 12)))
                              .arg(QString::fromStdString(keyboard_layout::NoteName(z + 24))));

@@ -15,6 +15,13 @@ constexpr int kFirstZ = 12, kLastZ = 108, kStartZ = 60;
 // digit), or nothing for a key that plays no note.
 std::optional<int> Offset(char key);
 
+// The same rows by where the keys lie, whatever the user's layout labels
+// them: X11 key codes (the kernel's key number + 8), the letters above being
+// the labels a QWERTY keyboard puts on those keys.
+std::optional<int> OffsetOfKeycode(unsigned keycode);
+// The X11 key code of the row key a QWERTY keyboard labels `key`.
+std::optional<unsigned> KeycodeOf(char key);
+
 // "C4", "F#3": the note's name, octaves numbered so that MIDI 60 is C4.
 std::string NoteName(int note);
 

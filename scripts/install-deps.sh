@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  libsdl2-dev libxcb1-dev qt6-translations-l10n libcli11-dev
+  libsdl2-dev libxcb1-dev libx11-dev libxkbcommon-dev qt6-translations-l10n libcli11-dev
   zlib1g-dev libsndfile1-dev libaubio-dev libfftw3-dev librtmidi-dev libjack-jackd2-dev
   fonts-ipafont-gothic fonts-noto-cjk
 )
@@ -14,7 +14,7 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libgsl-dev libmpfr-dev
-    xvfb xauth libx11-dev libxtst-dev
+    xvfb xauth libxtst-dev
     clang libclang-rt-14-dev
     appstream desktop-file-utils groff-base dpkg-dev
     g++-aarch64-linux-gnu qemu-user binutils

@@ -433,7 +433,10 @@ TEST_F(Editing, MenuBarShowsOnlyOnDemandAndKeepsTheDesignedArea)
     script.ui->shown.clear();
     MenuItem(*form, "キーとマウス")->trigger();
     ASSERT_EQ(script.ui->shown.size(), 1);
-    for (const char* key : {"Ctrl+N", "Ctrl+Q", "Ctrl+M", "F10", "Esc", "Space", "Shift + 左ボタン", "Shift + 右ボタン", "Tab"})
+    for (const char* key : {"Ctrl+N", "Ctrl+Q", "Ctrl+M", "F10", "Esc", "Space", "Shift + 左ボタン", "Shift + 右ボタン", "Tab",
+                            // with no X server to ask for the layout's labels, the piano keys by their QWERTY names
+                            "\n  Z S X D C V G B H N J M\t鍵盤（Z = C4 から）\n",
+                            "\n  Q 2 W 3 E R 5 T 6 Y 7 U, I 9 O 0 P\t１オクターブ上の鍵盤\n"})
         EXPECT_TRUE(script.ui->shown[0].contains(QString::fromUtf8(key))) << key;
     for (const char* item : {"録音から", "書き出し先", "サンプル値", "サイン波", "三角波", "ノコギリ波", "矩形波", "ノイズ",
                              "ノーマライズ", "上下反転", "左右反転", "直流成分", "スムージング", "ゼロクロス",

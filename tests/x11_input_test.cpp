@@ -26,7 +26,9 @@ constexpr QEvent::Type kQtKeyPress = QEvent::KeyPress;
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <linux/input-event-codes.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -455,6 +457,104 @@ TEST_F(RealX, PianoKeysHeldThroughTheServer)
     pointer.Key(XK_Escape);
     Settle([&] { return !QApplication::activePopupWidget(); });
     if (form->Commands().MenuBar()->Shown()) pointer.Key(XK_Escape);
+}
+
+// ---- the piano keys on other layouts ----
+
+// Switches the server's layout, as the user's desktop does.
+bool SetLayout(const std::string& layout)
+{
+    const std::string command = std::string(MORLIX_SETXKBMAP) + " -display \"" + std::getenv("DISPLAY") + "\" " + layout;
+    const bool done = std::system(command.c_str()) == 0;
+    XSync(gDisplay, False);
+    return done;
+}
+
+QAction* MenuItem(TForm1& form, const QString& text)
+{
+    std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
+        for (QAction* a : actions) {
+            if (a->text().startsWith(text)) return a;
+            if (QAction* inner = a->menu() ? find(a->menu()->actions()) : nullptr) return inner;
+        }
+        return nullptr;
+    };
+    return find(form.Commands().MenuBar()->Bar()->actions());
+}
+
+// The text of the box an action brings, read once the box is on the screen.
+QString TextOfBox(QAction* action)
+{
+    QString text;
+    bool read = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || read || !box->isVisible()) return;
+        text = box->text();
+        read = true;
+        box->done(0);
+    });
+    poll.start();
+    action->trigger();
+    EXPECT_TRUE(read) << "the box was never seen";
+    return text;
+}
+
+// The keys lie where they lie on QWERTY, whatever the layout: the key at
+// QWERTY's Z plays C4 and the one at Q plays C5, a release stops its note
+// whatever Shift makes of the key by then, and the Play menu and the help
+// name the keys as the layout labels them (on QWERTY, exactly as ever).
+TEST_F(RealX, PianoKeysByPositionOnEveryLayout)
+{
+    struct Layout {
+        const char* layout;
+        const char *z, *q, *i, *lowerRow, *upperRows;
+    };
+    const Layout layouts[] = {
+        {"us", "Z", "Q", "I", "Z S X D C V G B H N J M", "Q 2 W 3 E R 5 T 6 Y 7 U, I 9 O 0 P"},
+        {"fr", "W", "A", "I", "W S X D C V G B H N J ,", "A É Z \" E R ( T - Y È U, I Ç O À P"},
+        {"de", "Y", "Q", "I", "Y S X D C V G B H N J M", "Q 2 W 3 E R 5 T 6 Z 7 U, I 9 O 0 P"},
+        {"us -variant dvorak", ";", "'", "C", "; O Q E J K I X D B H M", "' 2 , 3 . P 5 Y 6 F 7 G, C 9 R 0 L"},
+    };
+    struct TBackToUs {
+        ~TBackToUs() { SetLayout("us"); }
+    } backToUs;
+    const KeyCode shift = XKeysymToKeycode(gDisplay, XK_Shift_L);
+    auto sounding = [&] { return form->Playing().Instrument() ? form->Playing().Instrument()->Sounding() : 0; };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.layout);
+        ASSERT_TRUE(SetLayout(l.layout));
+        form->activateWindow();  // the keys go to the window again once the help's box is gone
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        Settle([] { return false; }, 300);  // Qt hears of the new keymap
+        const std::pair<unsigned, const char*> notes[] = {{KEY_Z, "C4 261.6 Hz"}, {KEY_Q, "C5 523.3 Hz"}};
+        for (auto [key, note] : notes) {
+            const auto code = static_cast<KeyCode>(key + 8);
+            XTestFakeKeyEvent(gDisplay, code, True, CurrentTime);
+            EXPECT_TRUE(Settle([&] { return sounding() == 1 && form->StatusBar1->PanelText(2) == note; }))
+                << "key code " << int {code} << " plays " << form->StatusBar1->PanelText(2).toStdString();
+            XTestFakeKeyEvent(gDisplay, code, False, CurrentTime);
+            ASSERT_TRUE(Settle([&] { return sounding() == 0; }));
+        }
+        const auto two = static_cast<KeyCode>(KEY_2 + 8);
+        XTestFakeKeyEvent(gDisplay, two, True, CurrentTime);
+        EXPECT_TRUE(Settle([&] { return sounding() == 1; }));
+        XTestFakeKeyEvent(gDisplay, shift, True, CurrentTime);
+        XTestFakeKeyEvent(gDisplay, two, False, CurrentTime);
+        XTestFakeKeyEvent(gDisplay, shift, False, CurrentTime);
+        EXPECT_TRUE(Settle([&] { return sounding() == 0; })) << "the note outlived its key, released with Shift";
+
+        form->Playing().OctaveUp();  // an octave change writes the Play menu's item anew
+        form->Playing().OctaveDown();
+        QAction* octave = MenuItem(*form, "鍵盤");
+        ASSERT_NE(octave, nullptr);
+        EXPECT_EQ(octave->text(), QString("鍵盤: %1 = C4、%2 = C5、%3 = C6").arg(l.z, l.q, l.i));
+        const QString help = TextOfBox(MenuItem(*form, "キーとマウス"));
+        EXPECT_TRUE(help.contains(QString("\n  %1\t鍵盤（%2 = C4 から）\n").arg(l.lowerRow, l.z))) << help.toStdString();
+        EXPECT_TRUE(help.contains(QString("\n  %1\t１オクターブ上の鍵盤\n").arg(l.upperRows))) << help.toStdString();
+    }
 }
 
 // The question about a copy left behind, answered with Return as the X server
