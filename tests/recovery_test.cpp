@@ -4,6 +4,8 @@
 #include "wave/RecoveryFileU.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 #include <zlib.h>
 
 #include <atomic>
@@ -86,7 +88,7 @@ TEST(RecoveryFile, RefusesWhatIsNotAWholeCopy)
     } cases[] = {
         {"empty", {}, "MORLIXの復元用ファイルではありません"},
         {"another program's", std::vector<std::uint8_t>(good.size(), 'x'), "MORLIXの復元用ファイルではありません"},
-        {"a later format", at(8, 2, false), "このバージョンのMORLIXが知らない形式です"},
+        {"a later format", at(8, 3, false), "このバージョンのMORLIXが知らない形式です"},
         {"cut short", std::vector<std::uint8_t>(good.begin(), good.end() - 1), "ファイルが途中で切れています"},
         {"half written", std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() / 2), "ファイルが途中で切れています"},
         {"grown", [&] { auto b = good; b.push_back(0); return b; }(), "ファイルの後ろに余分なデータがあります"},
@@ -107,6 +109,67 @@ TEST(RecoveryFile, RefusesWhatIsNotAWholeCopy)
     }
 }
 
+// The bank window's bank rides along: its states, clean state, newest steps
+// and selection; a copy of the first format, without banks, is still read.
+TEST(RecoveryFile, KeepsTheBankAndReadsTheFirstFormat)
+{
+    std::int16_t wave[256];
+    const TWaveHistory h = SampleHistory(wave);
+    TBankDocument doc;
+    for (int k = 0; k < 40; ++k) {
+        doc.Insert();
+        TBankDocument::TFrame f {};
+        f[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k - 20);
+        doc.Store(f);
+    }
+    doc.Select(3);
+    doc.ToggleKey();
+    doc.Undo();
+    const recovery::TBankPart bank {"/home/u/バンク.vrb", doc.Now(), doc.Clean(), doc.UndoStates(), doc.RedoStates(), 7};
+    const auto bytes = recovery::Encode(wave, "a.vrf", h, &bank);
+    const auto d = recovery::Decode(bytes.data(), bytes.size());
+    ASSERT_TRUE(d.state) << d.why;
+    ASSERT_TRUE(d.state->bank);
+    EXPECT_EQ(d.state->bank->path, bank.path);
+    EXPECT_EQ(d.state->bank->now, bank.now);
+    EXPECT_EQ(d.state->bank->clean, bank.clean);
+    EXPECT_EQ(d.state->bank->selected, 7);
+    ASSERT_EQ(d.state->bank->undo.size(), recovery::kMaxBankSteps) << "the newest steps";
+    EXPECT_EQ(d.state->bank->undo.back(), bank.undo.back());
+    EXPECT_EQ(d.state->bank->redo, bank.redo);
+    EXPECT_LE(bytes.size(), recovery::kMaxFileBytes);
+
+    // Damage inside the bank, the CRC mended: refused as a contradiction.
+    auto withCrc = [](std::vector<std::uint8_t> b) {
+        const std::uint32_t crc = static_cast<std::uint32_t>(crc32_z(crc32_z(0, nullptr, 0), b.data() + 20, b.size() - 20));
+        for (int i = 0; i < 4; ++i) b[16 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+        return b;
+    };
+    const std::size_t part = recovery::Encode(wave, "a.vrf", h).size() - 4;
+    ASSERT_EQ(bytes[part], 1) << "the bank's flag";
+    const std::size_t selected = part + 8 + bank.path.size(), firstKeys = selected + 16;
+    for (const auto& [what, offset, value] : {std::tuple {"a flag past 1", part, 2}, {"a selection past the frames", selected, 41},
+                                              {"more steps than are kept", selected + 4, 17}, {"a key byte past 1", firstKeys, 2},
+                                              {"no frames", firstKeys - 4, 0}}) {
+        auto b = bytes;
+        b[offset] = static_cast<std::uint8_t>(value);
+        const auto bad = recovery::Decode(withCrc(b).data(), b.size());
+        EXPECT_FALSE(bad.state) << what;
+        EXPECT_EQ(bad.why, "内容に矛盾があります") << what;
+    }
+
+    // The first format: the same without the bank's part.
+    auto first = recovery::Encode(wave, "a.vrf", h);
+    first.resize(first.size() - 4);
+    first[8] = 1;
+    const std::uint32_t payload = static_cast<std::uint32_t>(first.size() - 20);
+    for (int i = 0; i < 4; ++i) first[12 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(payload >> (8 * i));
+    const auto old = recovery::Decode(withCrc(first).data(), first.size());
+    ASSERT_TRUE(old.state) << old.why;
+    EXPECT_FALSE(old.state->bank);
+    EXPECT_EQ(old.state->history.States(), h.States());
+}
+
 // ---- the window's copy ----
 
 struct RecoveryCopy : ::testing::Test {
@@ -121,6 +184,37 @@ struct RecoveryCopy : ::testing::Test {
     };
     bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 };
+
+// An open bank with unsaved commands keeps a copy of its own accord, the
+// waveform clean; saved or closed, the copy goes.
+TEST_F(RecoveryCopy, ExistsWhileAnOpenBankIsNotClean)
+{
+    TRecoveryCopy copy(folder, wave, failed);
+    TBankDocument doc;
+    auto tell = [&] {
+        copy.SetBank(std::make_shared<const recovery::TBankPart>(
+            recovery::TBankPart {"b.vrb", doc.Now(), doc.Clean(), doc.UndoStates(), doc.RedoStates(), doc.Selected()}));
+        return copy.Flush(5s);
+    };
+    ASSERT_TRUE(tell());
+    EXPECT_FALSE(Exists(copy.Path())) << "a clean bank: no file";
+    doc.Insert();
+    ASSERT_TRUE(tell());
+    const auto d = Decoded(copy.Path());
+    ASSERT_TRUE(d.state) << d.why;
+    ASSERT_TRUE(d.state->bank);
+    EXPECT_EQ(d.state->bank->now.frames.size(), 2u);
+    EXPECT_EQ(d.state->bank->selected, 1);
+    doc.MarkClean();
+    ASSERT_TRUE(tell());
+    EXPECT_FALSE(Exists(copy.Path())) << "saved";
+    doc.Insert();
+    ASSERT_TRUE(tell());
+    EXPECT_TRUE(Exists(copy.Path()));
+    copy.SetBank(nullptr);
+    ASSERT_TRUE(copy.Flush(5s));
+    EXPECT_FALSE(Exists(copy.Path())) << "closed without saving";
+}
 
 TEST_F(RecoveryCopy, ExistsExactlyWhileTheHistoryIsNotClean)
 {

@@ -129,8 +129,10 @@ void TRecoveryCopy::MarkClean(const std::int16_t* wave)
 void TRecoveryCopy::SetSaveName(const std::string& name) { Post({TOp::Name, {}, name, {}}); }
 void TRecoveryCopy::Replace(const recovery::TState& state)
 {
-    Post({TOp::Replace, {}, {}, std::make_shared<const recovery::TState>(state)});
+    Post({TOp::Replace, {}, {}, std::make_shared<const recovery::TState>(state), {}});
 }
+
+void TRecoveryCopy::SetBank(std::shared_ptr<const recovery::TBankPart> bank) { Post({TOp::Bank, {}, {}, {}, std::move(bank)}); }
 
 void TRecoveryCopy::Discard()
 {
@@ -192,14 +194,17 @@ void TRecoveryCopy::Apply(const TOp& op)
     case TOp::Replace:
         FMirror.emplace(op.whole->history);
         FName = op.whole->saveName;
+        FBank = op.whole->bank ? std::make_shared<const recovery::TBankPart>(*op.whole->bank) : nullptr;
         break;
+    case TOp::Bank: FBank = op.bank; break;
     case TOp::Discard: FDiscarded = true; break;
     }
 }
 
 bool TRecoveryCopy::Persist(std::string& why)
 {
-    if (FDiscarded || !FMirror->Dirty()) return RemoveCopy(why);
+    const bool bankDirty = FBank && !(FBank->now == FBank->clean);
+    if (FDiscarded || (!FMirror->Dirty() && !bankDirty)) return RemoveCopy(why);
     return WriteCopy(why);
 }
 
@@ -216,7 +221,7 @@ bool TRecoveryCopy::WriteCopy(std::string& why)
     }
     std::int16_t wave[256];
     TWaveHistory::Restore(FMirror->States()[FMirror->Current()], wave);
-    const std::vector<std::uint8_t> bytes = recovery::Encode(wave, FName, *FMirror);
+    const std::vector<std::uint8_t> bytes = recovery::Encode(wave, FName, *FMirror, FBank.get());
     MakeFolderFor({FFolder, true});
     if (!IsPrivateFolder(FFolder, why)) return false;
     const std::string temporary = FPath + ".tmp";

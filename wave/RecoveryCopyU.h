@@ -1,7 +1,8 @@
 // The window's recovery copy: while the waveform differs from its clean
-// state, a file in the user's state folder holds the samples, the name the
-// next Save would use and the undo history, so that a crash, a kill or a
-// power cut loses at most the stroke in progress.
+// state, or an open bank from its own, a file in the user's state folder
+// holds the samples, the name the next Save would use, the undo history and
+// the bank, so that a crash, a kill or a power cut loses at most the stroke
+// in progress.
 //
 // The window tells the copy each change of its history, which costs it a
 // queue entry; a writer thread of the copy's own keeps a mirror of the
@@ -52,6 +53,8 @@ public:
     void SetSaveName(const std::string& name);
     // The window took a whole state (a copy restored).
     void Replace(const recovery::TState& state);
+    // The bank window's bank after each of its commands; null once it closed.
+    void SetBank(std::shared_ptr<const recovery::TBankPart> bank);
 
     // Waits until everything posted is in the file and on disk. False when
     // that failed, or took longer than `timeout`.
@@ -68,10 +71,11 @@ public:
 
 private:
     struct TOp {
-        enum TKind { Record, Undo, Redo, MarkClean, Name, Replace, Discard } kind;
+        enum TKind { Record, Undo, Redo, MarkClean, Name, Replace, Bank, Discard } kind;
         TWaveHistory::TState state {};
         std::string name;
         std::shared_ptr<const recovery::TState> whole;
+        std::shared_ptr<const recovery::TBankPart> bank {};
     };
     void Post(TOp op);
     void Run();
@@ -99,6 +103,7 @@ private:
     // The writer thread's own.
     std::optional<TWaveHistory> FMirror;
     std::string FName;
+    std::shared_ptr<const recovery::TBankPart> FBank;
     int FFd = -1;  // the copy in place, locked; -1 while there is none
     bool FDiscarded = false;
 
