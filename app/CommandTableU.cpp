@@ -41,6 +41,7 @@ void ShowKeys()
         "キー\n"
         "  Ctrl+N / Ctrl+O / Ctrl+S\t新規 / 開く / 保存\n"
         "  Ctrl+I\tWAVEファイルの取り込み\n"
+        "  Ctrl+B\tバンクウィンドウを開く\n"
         "  Space\t視聴\n"
         "  L\tループ再生の開始と停止\n"
         "  %1\t鍵盤（%2 = C4 から）\n"
@@ -99,6 +100,8 @@ TCommandTable::TCommandTable(TForm1& form)
     add(file, "書き出し先フォルダ(&D)...", guarded([&form] { form.ExportPlace().Choose(); }));
     add(file, "他のシンセサイザー用に書き出す(&T)...", guarded([&tools] { tools.ExportForSynth(); }));
     file->addSeparator();
+    add(file, "バンク(&B)...", guarded([&form] { form.Bank().Open(); }), {QKeySequence(Qt::CTRL | Qt::Key_B)});
+    file->addSeparator();
     add(file, "終了(&X)", [&form] { form.close(); }, {QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
     QMenu* edit = bar->addMenu("編集(&E)");
@@ -122,17 +125,10 @@ TCommandTable::TCommandTable(TForm1& form)
     };
     for (auto [shape, text] : shapeItems) add(shapesMenu, text, command([&tools, shape] { tools.RunShape(shape); }));
     QMenu* effectsMenu = wave->addMenu("エフェクト(&E)");
-    const std::pair<effects::TEffect, const char*> effectItems[] = {
-        {effects::TEffect::Normalize, "ノーマライズ(&N)"},
-        {effects::TEffect::Invert, "上下反転(&I)"},
-        {effects::TEffect::Reverse, "左右反転(&R)"},
-        {effects::TEffect::RemoveDc, "直流成分の除去(&D)"},
-        {effects::TEffect::Smooth, "スムージング(&S)"},
-        {effects::TEffect::RotateToZero, "ゼロクロスから開始(&Z)"},
-        {effects::TEffect::OctaveUp, "１オクターブ上(&O)"},
-    };
-    for (auto [effect, text] : effectItems)
-        add(effectsMenu, text, command([&tools, effect] { tools.RunEffect(effect); }));
+    for (const TEffectItem& item : kEffectItems) {
+        const effects::TEffect effect = item.effect;
+        add(effectsMenu, item.text, command([&tools, effect] { tools.RunEffect(effect); }));
+    }
 
     QMenu* play = bar->addMenu("再生(&P)");
     add(play, "視聴(&P)", clickOf(form.ButtonPlay), {QKeySequence(Qt::Key_Space)});

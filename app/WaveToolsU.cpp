@@ -108,6 +108,27 @@ void TWaveTools::Paste()
     Application->MessageBox(QString::fromStdString(why.empty() ? "クリップボードに波形データがありません" : why), "");
 }
 
+const TEffectItem kEffectItems[7] = {
+    {effects::TEffect::Normalize, "ノーマライズ(&N)"},
+    {effects::TEffect::Invert, "上下反転(&I)"},
+    {effects::TEffect::Reverse, "左右反転(&R)"},
+    {effects::TEffect::RemoveDc, "直流成分の除去(&D)"},
+    {effects::TEffect::Smooth, "スムージング(&S)"},
+    {effects::TEffect::RotateToZero, "ゼロクロスから開始(&Z)"},
+    {effects::TEffect::OctaveUp, "１オクターブ上(&O)"},
+};
+
+synth_export::TOptions SynthOptionsOf(const TUserInterface::TExportFormat& format)
+{
+    synth_export::TOptions o;
+    o.length = std::clamp(format.length, 2, 65536);
+    o.bits = std::array{synth_export::TBits::U8, synth_export::TBits::S16, synth_export::TBits::S24,
+                        synth_export::TBits::F32}[static_cast<std::size_t>(std::clamp(format.bits, 0, 3))];
+    o.rate = std::clamp(format.rate, 1, 384000);
+    o.cycleMarker = format.marker;
+    return o;
+}
+
 // The format chosen is kept for the rest of the run; the file is written
 // whole or not at all.
 void TWaveTools::ExportForSynth()
@@ -117,12 +138,6 @@ void TWaveTools::ExportForSynth()
     FSynthDialog.DefaultExt = "wav";
     FSynthDialog.Title = "他のシンセサイザー用に書き出す -MORLIX-";
     if (!FSynthDialog.Execute()) return;
-    synth_export::TOptions o;
-    o.length = std::clamp(FSynthFormat.length, 2, 65536);
-    o.bits = std::array{synth_export::TBits::U8, synth_export::TBits::S16, synth_export::TBits::S24,
-                        synth_export::TBits::F32}[static_cast<std::size_t>(std::clamp(FSynthFormat.bits, 0, 3))];
-    o.rate = std::clamp(FSynthFormat.rate, 1, 384000);
-    o.cycleMarker = FSynthFormat.marker;
-    const auto bytes = synth_export::WaveFile(FAccess.Samples(), o);
+    const auto bytes = synth_export::WaveFile(FAccess.Samples(), SynthOptionsOf(FSynthFormat));
     WriteFileAtomically(FSynthDialog.FileName.toStdString(), bytes.data(), bytes.size());
 }

@@ -7,8 +7,19 @@
 #include "WaveAccessU.h"
 #include "dsp/SplineU.h"
 #include "platform/UserInterface.h"
+#include "wave/SynthExportU.h"
 #include "wave/WaveEffectsU.h"
 #include "wave/WaveShapesU.h"
+
+// Wave > Effects, as every menu of effects names them.
+struct TEffectItem {
+    effects::TEffect effect;
+    const char* text;
+};
+extern const TEffectItem kEffectItems[7];
+
+// "Export for another synthesizer"'s choices as the export takes them.
+synth_export::TOptions SynthOptionsOf(const TUserInterface::TExportFormat& format);
 
 class TWaveTools {
 public:

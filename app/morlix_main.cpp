@@ -154,7 +154,15 @@ TForm1::TForm1() : TForm(536, 452)
         FStrip->MouseUp();
         RecordStep();
     };
-    OnCloseQuery = [this](bool& canClose) { FormCloseQuery(this, canClose); };
+    OnCloseQuery = [this](bool& canClose) {
+        // An open bank's unsaved changes are asked about first; it closes with the window.
+        if (FBank && !FBank->MayDiscard()) {
+            canClose = false;
+            return;
+        }
+        FormCloseQuery(this, canClose);
+        if (canClose && FBank) FBank->hide();
+    };
     OnAcceptFile = [](const QString& name) { return KindOf(name) != TFileKind::Other; };
     OnDropFile = [this](const QString& name) { RunCommand([&] { DropFile(name); }); };
     FormCreate(this);
@@ -164,9 +172,10 @@ TForm1::TForm1() : TForm(536, 452)
     FSession->OnRestore = [this](const recovery::TState& state) {
         std::copy(state.wave.begin(), state.wave.end(), FWave);
         SaveDialog1.FileName = QString::fromStdString(state.saveName);
-        FModified = true;  // still unsaved
+        FModified = !FSession->Clean();  // still unsaved, unless only the bank was
         FPenPoint.reset();
         DrawWave();
+        if (state.bank) Bank().Restore(*state.bank);
     };
     FPlaying = std::make_unique<TPlaying>(this, access, [this] { return FVolume; });
     FStrip = std::make_unique<THarmonicStrip>(Image2, access);
@@ -496,12 +505,26 @@ void TForm1::OpenFromOutside(const QString& FileName)
         OpenDialog1.FileName = FileName;
         ImportWave(FileName);
         break;
+    case TFileKind::Bank:
+        Bank().OpenFile(FileName);
+        break;
     case TFileKind::Other:
         Application->MessageBox("ファイル " + FileName +
                                     " は開けません。\nMORLIX波形ファイル(*.vrf)かWAVEファイル(*.wav)を指定してください。",
                                 "");
         break;
     }
+}
+
+TBankWindow& TForm1::Bank()
+{
+    if (!FBank)
+        FBank = std::make_unique<TBankWindow>(Access(), [this](const std::function<void()>& run) { RunCommand(run); },
+                                              [this](std::shared_ptr<const recovery::TBankPart> bank) {
+                                                  if (FSession && FSession->Recovery())
+                                                      FSession->Recovery()->SetBank(std::move(bank));
+                                              });
+    return *FBank;
 }
 
 void TForm1::TakeFile(const QString& FileName)

@@ -3,6 +3,7 @@
 // their own, wired in here.
 #pragma once
 
+#include "BankWindowU.h"
 #include "CommandTableU.h"
 #include "EditingSessionU.h"
 #include "ExportPlaceU.h"
@@ -111,6 +112,9 @@ public:
     TWaveTools& Tools() const { return *FTools; }
     TExportPlace& ExportPlace() const { return *FExportPlace; }
     TCommandTable& Commands() const { return *FCommands; }
+    // The bank window, made when first asked for.
+    TBankWindow& Bank();
+    bool HasBank() const { return FBank != nullptr; }
 
 private:
     friend class TForm1Probe;  // tests read and set the document directly
@@ -145,6 +149,7 @@ private:
     std::unique_ptr<TWaveTools> FTools;
     std::unique_ptr<TExportPlace> FExportPlace;
     std::unique_ptr<TCommandTable> FCommands;
+    std::unique_ptr<TBankWindow> FBank;
 };
 
 extern TForm1* Form1;

@@ -64,6 +64,20 @@ std::optional<double> Real(const Args& a, const std::string& option, double lo, 
     return v;
 }
 
+synth_export::TOptions SynthOptions(const Args& a)
+{
+    synth_export::TOptions o;
+    o.length = Number(a, "--length", 1024, 2, 65536);
+    o.rate = Number(a, "--rate", 44100, 1, 384000);
+    if (a.options.count("--bits")) {
+        const auto bits = synth_export::BitsNamed(a.options.at("--bits"));
+        if (!bits) throw UsageError{"--bits takes 8, 16, 24 or 32f"};
+        o.bits = *bits;
+    }
+    o.cycleMarker = a.flags.count("--cycle-marker") > 0;
+    return o;
+}
+
 void Warn(const std::string& text) { std::fprintf(stderr, "morlix-cli: %s\n", text.c_str()); }
 
 std::string Describe(const std::exception& e)

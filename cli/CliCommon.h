@@ -4,6 +4,7 @@
 
 #include "dsp/SplineU.h"
 #include "platform/Files.h"
+#include "wave/SynthExportU.h"
 #include "wave/writewaveU.h"
 
 #include <atomic>
@@ -43,6 +44,9 @@ Args Parse(const std::vector<std::string>& args, const std::set<std::string>& va
 int Number(const Args& a, const std::string& option, int fallback, int lo, int hi);
 // A real number option within lo..hi (exclusive bounds when `open`).
 std::optional<double> Real(const Args& a, const std::string& option, double lo, double hi, bool open = false);
+// The options for other synthesizers (--length, --bits, --rate,
+// --cycle-marker), each as given or its default.
+synth_export::TOptions SynthOptions(const Args& a);
 
 void Warn(const std::string& text);
 // An error's message with the system's reason, when it has one.

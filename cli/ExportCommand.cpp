@@ -15,16 +15,7 @@ std::optional<synth_export::TOptions> OtherFormat(const Args& a)
     const bool any = a.options.count("--length") || a.options.count("--bits") || a.options.count("--rate") ||
                      a.flags.count("--cycle-marker");
     if (!any) return std::nullopt;
-    synth_export::TOptions o;
-    o.length = Number(a, "--length", 1024, 2, 65536);
-    o.rate = Number(a, "--rate", 44100, 1, 384000);
-    if (a.options.count("--bits")) {
-        const auto bits = synth_export::BitsNamed(a.options.at("--bits"));
-        if (!bits) throw UsageError{"--bits takes 8, 16, 24 or 32f"};
-        o.bits = *bits;
-    }
-    o.cycleMarker = a.flags.count("--cycle-marker") > 0;
-    return o;
+    return SynthOptions(a);
 }
 
 int Run(const Args& a)

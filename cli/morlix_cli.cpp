@@ -8,14 +8,15 @@
 #include <vector>
 
 namespace cli {
-extern const TCommand kExport, kPreview, kImport, kSpectrum, kRender, kPlay, kGenerate, kHarmonics, kExtract, kEffect;
+extern const TCommand kExport, kPreview, kImport, kSpectrum, kRender, kPlay, kGenerate, kHarmonics, kExtract, kEffect,
+    kBank;
 }
 
 int main(int argc, char** argv)
 {
     using namespace cli;
     const TCommand* const commands[] = {&kExport, &kPreview, &kImport, &kSpectrum, &kRender,
-                                        &kPlay, &kGenerate, &kHarmonics, &kExtract, &kEffect};
+                                        &kPlay, &kGenerate, &kHarmonics, &kExtract, &kEffect, &kBank};
     if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
         std::string help = "usage: morlix-cli COMMAND [ARGS]\n\ncommands:\n";
         for (const TCommand* c : commands) help += std::string("  ") + c->summary + "\n";

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QInputDialog>
 #include <QSpinBox>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
@@ -222,5 +223,23 @@ bool TQtUserInterface::ChooseExportFormat(TExportFormat& format)
     form->addRow(buttons);
     if (dialog.exec() != QDialog::Accepted) return false;
     format = {length->value(), bits->currentIndex(), rate->value(), marker->isChecked()};
+    return true;
+}
+
+bool TQtUserInterface::ChooseFrameLength(const QString& fileName, const std::vector<int>& lengths, int& length)
+{
+    if (lengths.empty()) return false;
+    QStringList items;
+    int current = 0;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        items << QString::number(lengths[i]);
+        if (lengths[i] == length) current = static_cast<int>(i);
+    }
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(DialogParent(), "ウェーブテーブルの取り込み -MORLIX-",
+                                                 QFileInfo(fileName).fileName() + " の1フレームのサンプル数", items,
+                                                 current, false, &ok);
+    if (!ok) return false;
+    length = chosen.toInt();
     return true;
 }

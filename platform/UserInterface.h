@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <vector>
+
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
 
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
@@ -58,6 +60,9 @@ public:
         bool marker = true;
     };
     virtual bool ChooseExportFormat(TExportFormat& format) = 0;
+    // A wavetable's frame length, one of `lengths` (each divides the file
+    // `fileName`), starting from `length`; true with the choice in it.
+    virtual bool ChooseFrameLength(const QString& fileName, const std::vector<int>& lengths, int& length) = 0;
 };
 
 // The real thing, on Qt's message boxes and file dialogs.
@@ -71,4 +76,5 @@ public:
     bool EditText(const QString& title, QString& text) override;
     bool ChooseFolder(const QString& title, QString& folder) override;
     bool ChooseExportFormat(TExportFormat& format) override;
+    bool ChooseFrameLength(const QString& fileName, const std::vector<int>& lengths, int& length) override;
 };

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: a bounded
-# fuzz run of the WAVE import, the clipboard and the recovery copy, the
-# threads (sound loop, instrument, recovery copy) under ThreadSanitizer, the
-# portable extended arithmetic (on x86 and, under qemu, on 64-bit ARM), the
-# suite under AddressSanitizer + UndefinedBehaviorSanitizer, then the suite as
-# shipped.
+# fuzz run of the WAVE import, the clipboard, the recovery copy, the bank
+# reader and the wavetable import, the threads (sound loop, instrument,
+# recovery copy) under ThreadSanitizer, the portable extended arithmetic (on
+# x86 and, under qemu, on 64-bit ARM), the suite under AddressSanitizer +
+# UndefinedBehaviorSanitizer, then the suite as shipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
@@ -53,11 +53,20 @@ build-fuzz/fuzz/make_recovery_seed build-fuzz/recovery-corpus
 build-fuzz/fuzz/recovery_fuzz -max_total_time=30 -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 build-fuzz/recovery-corpus 2>&1 | tail -n 12
 
+echo "== fuzzing the bank reader and the wavetable import for 30 s each"
+mkdir -p build-fuzz/bank-corpus build-fuzz/wavetable-corpus
+build-fuzz/fuzz/make_bank_seeds build-fuzz/bank-corpus
+mv build-fuzz/bank-corpus/*.wav build-fuzz/wavetable-corpus/
+build-fuzz/fuzz/bank_fuzz -max_total_time=30 -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 build-fuzz/bank-corpus 2>&1 | tail -n 12
+build-fuzz/fuzz/wavetable_fuzz -max_total_time=30 -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 build-fuzz/wavetable-corpus 2>&1 | tail -n 12
+
 echo "== the sound loop's hand-over, the instrument's threads and the recovery copy's writer under ThreadSanitizer"
 ctest --test-dir build-tsan --output-on-failure
 
 echo "== the portable extended arithmetic: no x87 in it, its tests, the native build's very digests"
-scripts/check-no-x87.sh build-soft/libmorlix_dsp.a build-soft/libmorlix_wave.a build-soft/libmorlix_preview.a
+scripts/check-no-x87.sh build-soft/libmorlix_dsp.a build-soft/libmorlix_wave.a build-soft/libmorlix_preview.a build-soft/libmorlix_bank.a
 scripts/check-no-x87.sh --ours "$PWD" build-soft-programs/morlix build-soft-programs/morlix-cli
 if scripts/check-no-x87.sh --ours "$PWD" build-test/morlix-cli >/dev/null; then
   echo "the x87 check sees no x87 in the native build either: it is broken"; exit 1

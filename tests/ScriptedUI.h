@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TScriptedUI : public TUserInterface {
 public:
@@ -21,6 +22,9 @@ public:
     std::deque<std::optional<QString>> texts;   // for EditText and ChooseFolder: the answer, or cancel
     QStringList edited;                         // the text each EditText and ChooseFolder started from
     std::deque<std::optional<TExportFormat>> formats;  // for ChooseExportFormat: the answer, or cancel
+    std::deque<std::optional<int>> lengths;     // for ChooseFrameLength: the answer, or cancel
+    std::vector<int> offeredLengths;            // what the last ChooseFrameLength offered, and from which
+    int offeredLength = 0;
 
     void MessageBox(const QString& text, const QString& caption) override
     {
@@ -49,6 +53,16 @@ public:
         const bool ok = !formats.empty() && formats.front();
         if (ok) format = *formats.front();
         if (!formats.empty()) formats.pop_front();
+        return ok;
+    }
+    bool ChooseFrameLength(const QString& fileName, const std::vector<int>& choices, int& length) override
+    {
+        shown << "length:" + fileName;
+        offeredLengths = choices;
+        offeredLength = length;
+        const bool ok = !lengths.empty() && lengths.front();
+        if (ok) length = *lengths.front();
+        if (!lengths.empty()) lengths.pop_front();
         return ok;
     }
 

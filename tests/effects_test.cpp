@@ -125,7 +125,7 @@ TEST(FileKind, ByTheEndingInAnyCase)
     const std::pair<const char*, TFileKind> cases[] = {
         {"/a/b.vrf", TFileKind::Waveform}, {"B.VRF", TFileKind::Waveform}, {"x.Wav", TFileKind::Wave},
         {"/a.vrf/b", TFileKind::Other},    {"vrf", TFileKind::Other},      {"x.wav.txt", TFileKind::Other},
-        {"", TFileKind::Other},            {"x.", TFileKind::Other},
+        {"", TFileKind::Other},            {"x.", TFileKind::Other},       {"/a/b.VRB", TFileKind::Bank},
     };
     for (auto [name, kind] : cases) EXPECT_EQ(KindOfFile(name), kind) << name;
 }

@@ -1,11 +1,13 @@
 // Prints digests of everything the extended arithmetic decides: previews of
 // random and adversarial waveforms, their spectra, imports of random files of
-// many lengths, and the FFT's table. The native build and the portable build
-// must print the very same lines; the test command compares them.
+// many lengths, the FFT's table and banks' spectral morphs. The native build
+// and the portable build must print the very same lines; the test command
+// compares them.
 #include "WaveFixtures.h"
 #include "preview/PreviewU.h"
 #include "dsp/BarHeightU.h"
 #include "dsp/fftU.h"
+#include "wave/BankMorphU.h"
 #include "wave/ReadWaveU.h"
 
 #include <cstdint>
@@ -84,10 +86,30 @@ int main()
     }
     std::filesystem::remove(path);
 
+    // Banks' spectral morphs: between random keys, a key and its inverse
+    // (every phase difference pi), and harmonics one key lacks.
+    TDigest morphs;
+    for (int n = 0; n < 40; ++n) {
+        bank::TFrame a {}, b {};
+        for (int k = 0; k < 256; ++k) {
+            a[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(static_cast<int>(rng() % 255) - 127);
+            const int r = static_cast<int>(rng() % 256) - 128;
+            b[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(n % 3 == 0   ? -a[static_cast<std::size_t>(k)]
+                                                                       : n % 3 == 1 ? (k < 128 ? 90 : -90)
+                                                                                    : r);
+        }
+        const bank::TSpectralPair pair(a, b);
+        for (int k = 1; k < 9; ++k) {
+            const bank::TFrame f = pair.At(0, 9, k);
+            morphs.Add(f.data(), sizeof(std::int16_t) * f.size());
+        }
+    }
+
     std::printf("sine table %016llx\n", static_cast<unsigned long long>(table.hash));
     std::printf("previews   %016llx (%llu)\n", static_cast<unsigned long long>(previews.hash), static_cast<unsigned long long>(previews.count));
     std::printf("spectra    %016llx (%llu)\n", static_cast<unsigned long long>(spectra.hash), static_cast<unsigned long long>(spectra.count));
     std::printf("bar heights %016llx (%llu)\n", static_cast<unsigned long long>(heights.hash), static_cast<unsigned long long>(heights.count));
     std::printf("imports    %016llx (%llu)\n", static_cast<unsigned long long>(imports.hash), static_cast<unsigned long long>(imports.count));
+    std::printf("bank morphs %016llx (%llu)\n", static_cast<unsigned long long>(morphs.hash), static_cast<unsigned long long>(morphs.count));
     return 0;
 }

@@ -162,6 +162,49 @@ TEST_F(Recovery, YesRestoresWaveformHistoryAndName)
     EXPECT_EQ(wave()[0], 10);
 }
 
+// An open bank's unsaved commands keep a copy with the waveform clean; at
+// the next start the bank window comes back with them, still unsaved.
+TEST_F(Recovery, AnOpenBankIsKeptAndRestored)
+{
+    Start();
+    form->Bank().Open();
+    form->Bank().Insert();
+    form->Bank().ToggleKey();
+    auto own = Copy();
+    ASSERT_TRUE(own) << "the bank alone keeps a copy";
+    ASSERT_TRUE(own->bank);
+    EXPECT_EQ(own->bank->now, form->Bank().Document().Now());
+    form->Bank().Undo();
+    form->Bank().Undo();
+    EXPECT_FALSE(Copy()) << "back at the bank's clean state";
+    form->Bank().Redo();
+    ASSERT_TRUE(Copy());
+    const recovery::TBankPart kept = *Copy()->bank;
+
+    // As a crash leaves it: the copy stays, and the next start offers it.
+    form->Bank().hide();
+    form.reset();
+    {
+        const std::int16_t zeros[256] = {};
+        TRecoveryCopy left(folder, zeros);
+        left.SetBank(std::make_shared<const recovery::TBankPart>(kept));
+        ASSERT_TRUE(left.Flush(5s));
+    }
+    Start();
+    script.ui->answers = {mrYes};
+    ASSERT_TRUE(form->Session().RecoverCopies());
+    ASSERT_TRUE(form->HasBank());
+    EXPECT_TRUE(form->Bank().isVisible());
+    EXPECT_EQ(form->Bank().Document().Now(), kept.now);
+    EXPECT_TRUE(form->Bank().Document().Dirty());
+    EXPECT_FALSE(TForm1Probe::Modified(*form)) << "the waveform was clean";
+    form->Bank().Redo();
+    EXPECT_TRUE(form->Bank().Document().IsKey(1)) << "its redo goes on where it was";
+    script.ui->answers = {mrNo};
+    form->Bank().close();
+    EXPECT_FALSE(Copy()) << "given up: no copy";
+}
+
 // Newest first, one question each: no answer keeps a copy for the next
 // start, No removes it, a second Yes restores it in a window of its own.
 TEST_F(Recovery, EachCopyIsAskedAboutNewestFirst)

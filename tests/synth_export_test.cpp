@@ -101,6 +101,22 @@ TEST(SynthExport, EverySampleIsTheResamplingScaled)
     EXPECT_EQ(synth_export::IntegerSample(200, TBits::S16), 32767) << "limited";
 }
 
+TEST(SynthExport, SamplesRoundHalvesAwayFromZeroAndNothingElse)
+{
+    const double below = std::nextafter(0.5, 0.0);
+    const struct {
+        double value;
+        TBits bits;
+        std::int32_t want;
+    } cases[] = {
+        {0.5 / 256, TBits::S16, 1},     {-0.5 / 256, TBits::S16, -1},   {below / 256, TBits::S16, 0},
+        {-below / 256, TBits::S16, 0},  {2.5 / 65536, TBits::S24, 3},   {-2.5 / 65536, TBits::S24, -3},
+        {-127.5, TBits::U8, 1},         {-128.5, TBits::U8, 0},         {0.5, TBits::U8, 129},
+        {1e300, TBits::S24, 8388607},   {-1e300, TBits::S16, -32768},
+    };
+    for (const auto& c : cases) EXPECT_EQ(synth_export::IntegerSample(c.value, c.bits), c.want) << c.value;
+}
+
 TEST(SynthExport, FloatSamplesAndTheCycleMarker)
 {
     const auto wave = Ramp();

@@ -5,6 +5,8 @@
 #include "PrivateState.h"
 #include "RecoveryFixtures.h"
 #include "app/MenuBarU.h"
+#include "wave/BankFileU.h"
+#include "wave/BankMorphU.h"
 #include "platform/Application.h"
 
 #include <QApplication>
@@ -581,6 +583,94 @@ TEST_F(RealX, ReturnAnswersTheRecoveryQuestionWithYes)
     EXPECT_EQ(wave()[0], 33);
     EXPECT_EQ(wave()[255], -7);
     EXPECT_FALSE(std::filesystem::exists(left.path));
+}
+
+// The bank window as the X server delivers to it: clicks on frames, Store,
+// an effect on a range through its menu's mnemonics, a morph, its undo, and
+// its question when it closes with unsaved changes.
+TEST_F(RealX, TheBankWindowThroughTheServer)
+{
+    const std::string path = std::string(std::getenv("XDG_STATE_HOME")) + "/three.vrb";
+    bank::TFrames frames(3);
+    for (int i = 0; i < 256; ++i) {
+        frames[0][static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i / 2 - 64);
+        frames[1][static_cast<std::size_t>(i)] = static_cast<std::int16_t>(10);
+        frames[2][static_cast<std::size_t>(i)] = static_cast<std::int16_t>(64 - i / 2);
+    }
+    bank::Save(path, frames);
+    form->TakeFile(QString::fromStdString(path));
+    TBankWindow& bank = form->Bank();
+    bank.move(form->geometry().right() + 10, form->geometry().top());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bank));
+    bank.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bank));
+    const TBankDocument& doc = bank.Document();
+    auto editorIs = [&](const bank::TFrame& f) { return std::equal(f.begin(), f.end(), wave()); };
+    auto clickFrame = [&](int k) { pointer.Click(bank.Frames(), bank.Frames()->CellOf(k).center(), kLeft); };
+
+    clickFrame(2);
+    ASSERT_TRUE(Settle([&] { return editorIs(frames[2]) && doc.Selected() == 2; }));
+    clickFrame(0);
+    ASSERT_TRUE(Settle([&] { return editorIs(frames[0]); }));
+    form->RunCommand([&] { wave()[5] = 99; });
+    pointer.Key(XK_Return);  // Store
+    ASSERT_TRUE(Settle([&] { return doc.Frame(0)[5] == 99; }));
+
+    // Frames 1 and 2, inverted by Wave > Effects > Invert: one step.
+    clickFrame(1);
+    const KeyCode shift = XKeysymToKeycode(gDisplay, XK_Shift_L);
+    XTestFakeKeyEvent(gDisplay, shift, True, CurrentTime);
+    clickFrame(2);
+    XTestFakeKeyEvent(gDisplay, shift, False, CurrentTime);
+    ASSERT_TRUE(Settle([&] { return doc.First() == 1 && doc.Last() == 2; }));
+    pointer.Key(XK_w, XK_Alt_L);
+    ASSERT_TRUE(Settle([&] { return QApplication::activePopupWidget() != nullptr; }));
+    pointer.Key(XK_e);
+    pointer.Key(XK_i);
+    ASSERT_TRUE(Settle([&] { return doc.Frame(1)[0] == -10 && doc.Frame(2)[0] == -64; }));
+    EXPECT_EQ(doc.Frame(0)[5], 99) << "outside the range";
+    pointer.Key(XK_z, XK_Control_L);
+    ASSERT_TRUE(Settle([&] { return doc.Frame(1)[0] == 10 && doc.Frame(2)[0] == 64; }));
+
+    // Keys at 0 and 2, a crossfade between.
+    clickFrame(0);
+    pointer.Key(XK_k);
+    clickFrame(2);
+    pointer.Key(XK_k);
+    pointer.Key(XK_f, XK_Control_L);
+    const bank::TFrame between = bank::Crossfade(doc.Frame(0), doc.Frame(2), 0, 2, 1);
+    ASSERT_TRUE(Settle([&] { return doc.Frame(1) == between; }));
+
+    // Closing with unsaved changes: Escape cancels, Return (Yes) saves.
+    auto answer = [&](KeySym key) {
+        auto* poll = new QTimer(&bank);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [this, poll, key] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            XWindowAttributes attr {};
+            if (!box || !box->isActiveWindow() ||
+                !XGetWindowAttributes(gDisplay, static_cast<Window>(box->winId()), &attr) || attr.map_state != IsViewable)
+                return;
+            poll->stop();  // once: the next box is the next answer's
+            EXPECT_EQ(box->text(), "現在のバンクを保存しますか?");
+            pointer.Key(key);
+            XFlush(gDisplay);
+            poll->deleteLater();
+        });
+        poll->start();
+    };
+    answer(XK_Escape);
+    pointer.Key(XK_w, XK_Control_L);
+    Settle([] { return false; }, 500);
+    EXPECT_TRUE(bank.isVisible());
+    bank.activateWindow();  // no window manager here gives the focus back
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bank));
+    answer(XK_Return);
+    pointer.Key(XK_w, XK_Control_L);
+    ASSERT_TRUE(Settle([&] { return !bank.isVisible(); }));
+    const bank::TFrames saved = bank::Load(path);
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_EQ(saved[1], between);
 }
 
 }  // namespace

@@ -12,5 +12,6 @@ TFileKind KindOfFile(const std::string& fileName)
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     if (ext == "vrf") return TFileKind::Waveform;
     if (ext == "wav") return TFileKind::Wave;
+    if (ext == "vrb") return TFileKind::Bank;
     return TFileKind::Other;
 }

@@ -80,20 +80,37 @@ std::vector<double> Resampled(const std::int16_t* wave, int length)
     return out;
 }
 
+namespace {
+
+// lround's rounding, halves away from zero, without a call for every sample
+// of a wavetable: below 2^52 a double's fraction is exact. Far beyond any
+// sample, the value is limited first (the result is limited anyway).
+std::int64_t Rounded(double v)
+{
+    v = std::clamp(v, -1099511627776.0, 1099511627776.0);
+    const auto whole = static_cast<std::int64_t>(v);  // toward zero
+    const double rest = v - static_cast<double>(whole);
+    // Comparisons as numbers, not branches: the fractions come at random.
+    return whole + static_cast<std::int64_t>(rest >= 0.5) - static_cast<std::int64_t>(rest <= -0.5);
+}
+
+}  // namespace
+
 std::int32_t IntegerSample(double value, TBits bits)
 {
     switch (bits) {
-    case TBits::U8: return static_cast<std::int32_t>(std::clamp(std::lround(value + 128), 0L, 255L));
-    case TBits::S16: return static_cast<std::int32_t>(std::clamp(std::lround(value * 256), -32768L, 32767L));
-    case TBits::S24: return static_cast<std::int32_t>(std::clamp(std::lround(value * 65536), -8388608L, 8388607L));
+    case TBits::U8: return static_cast<std::int32_t>(std::clamp<std::int64_t>(Rounded(value + 128), 0, 255));
+    case TBits::S16: return static_cast<std::int32_t>(std::clamp<std::int64_t>(Rounded(value * 256), -32768, 32767));
+    case TBits::S24: return static_cast<std::int32_t>(std::clamp<std::int64_t>(Rounded(value * 65536), -8388608, 8388607));
     case TBits::F32: break;
     }
     return 0;
 }
 
-std::vector<std::uint8_t> WaveFile(const std::int16_t* wave, const TOptions& o)
+std::vector<std::uint8_t> WaveFile(const std::int16_t* wave, const TOptions& o) { return TableFile({wave}, o); }
+
+std::vector<std::uint8_t> TableFile(const std::vector<const std::int16_t*>& waves, const TOptions& o)
 {
-    const auto values = Resampled(wave, o.length);
     SF_INFO info {};
     info.samplerate = o.rate;
     info.channels = 1;
@@ -101,6 +118,10 @@ std::vector<std::uint8_t> WaveFile(const std::int16_t* wave, const TOptions& o)
                         : o.bits == TBits::S24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT;
     info.format = SF_FORMAT_WAV | subtype;
     std::vector<std::uint8_t> bytes;
+    // Room for the samples and the headers at once: a table of many frames
+    // is not copied over and over as it grows.
+    const std::size_t sampleBytes = o.bits == TBits::U8 ? 1 : o.bits == TBits::S16 ? 2 : o.bits == TBits::S24 ? 3 : 4;
+    bytes.reserve(waves.size() * static_cast<std::size_t>(o.length) * sampleBytes + 256);
     TSndfileMemory memory = TSndfileMemory::Writing(bytes);
     SF_VIRTUAL_IO io = TSndfileMemory::Io();
     SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
@@ -119,23 +140,33 @@ std::vector<std::uint8_t> WaveFile(const std::int16_t* wave, const TOptions& o)
         sf_close(file);
         throw std::runtime_error("the clm chunk could not be added");
     }
-    sf_count_t written = 0;
-    if (o.bits == TBits::F32) {
-        std::vector<float> f(values.size());
-        for (std::size_t i = 0; i < f.size(); ++i) f[i] = static_cast<float>(values[i] / 128);
-        written = sf_write_float(file, f.data(), static_cast<sf_count_t>(f.size()));
-    } else {
-        // libsndfile takes full-scale 32-bit words and keeps their top bits.
-        const int shift = o.bits == TBits::U8 ? 24 : o.bits == TBits::S16 ? 16 : 8;
-        std::vector<int> w(values.size());
-        for (std::size_t i = 0; i < w.size(); ++i) {
-            const std::int32_t s = IntegerSample(values[i], o.bits) - (o.bits == TBits::U8 ? 128 : 0);
-            w[i] = static_cast<int>(static_cast<std::uint32_t>(s) << shift);
+    bool complete = true;
+    std::vector<float> f;
+    std::vector<int> w;
+    for (const std::int16_t* wave : waves) {
+        const auto values = Resampled(wave, o.length);
+        sf_count_t written = 0;
+        if (o.bits == TBits::F32) {
+            f.resize(values.size());
+            for (std::size_t i = 0; i < f.size(); ++i) f[i] = static_cast<float>(values[i] / 128);
+            written = sf_write_float(file, f.data(), static_cast<sf_count_t>(f.size()));
+        } else {
+            // libsndfile takes full-scale 32-bit words and keeps their top bits.
+            const int shift = o.bits == TBits::U8 ? 24 : o.bits == TBits::S16 ? 16 : 8;
+            w.resize(values.size());
+            for (std::size_t i = 0; i < w.size(); ++i) {
+                const std::int32_t s = IntegerSample(values[i], o.bits) - (o.bits == TBits::U8 ? 128 : 0);
+                w[i] = static_cast<int>(static_cast<std::uint32_t>(s) << shift);
+            }
+            written = sf_write_int(file, w.data(), static_cast<sf_count_t>(w.size()));
         }
-        written = sf_write_int(file, w.data(), static_cast<sf_count_t>(w.size()));
+        if (written != static_cast<sf_count_t>(values.size())) {
+            complete = false;
+            break;
+        }
     }
     sf_close(file);
-    if (written != static_cast<sf_count_t>(values.size())) throw std::runtime_error("the samples could not be written");
+    if (!complete) throw std::runtime_error("the samples could not be written");
     return bytes;
 }
 

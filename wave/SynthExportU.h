@@ -40,4 +40,9 @@ std::int32_t IntegerSample(double value, TBits bits);
 // "<!>N 01000000 wavetable (MORLIX)", NULs after it to a multiple of 4 bytes.
 std::vector<std::uint8_t> WaveFile(const std::int16_t* wave, const TOptions& options);
 
+// A wavetable: every waveform so resampled, one after another, in one WAVE
+// file; the clm chunk, when asked, once for the whole file (N the length of
+// one frame). One waveform gives WaveFile's very bytes.
+std::vector<std::uint8_t> TableFile(const std::vector<const std::int16_t*>& waves, const TOptions& options);
+
 }  // namespace synth_export
