@@ -53,7 +53,7 @@ std::optional<int> ParseEditorArgs(int argc, const char* const* argv, TEditorArg
                    "restore the recovery copy COPY without asking (a window that restored one copy starts one\n"
                    "window like this for each further copy the user wants back)")
         ->option_text("COPY");
-    app.add_option("FILE", fileName, "a waveform file (.vrf) to open, or a WAVE file (.wav) to import")
+    app.add_option("FILE", fileName, "a waveform file (.vrf) to open, a WAVE file (.wav) to import, or a bank (.vrb) for the bank window")
         ->option_text(" ");
     app.set_version_flag("--version", std::string("morlix ") + kEditorVersion);
     app.footer(kKeys);

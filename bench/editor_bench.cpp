@@ -2,17 +2,20 @@
 // the Qt event to the redrawn picture, a preview, and one undo from the key
 // to the redrawn picture, each effect from its menu command to the redrawn
 // picture, a pointer move on the spectrum strip (over bars it shows and bars
-// it does not); and what the undo history costs in memory.
+// it does not); a 256-frame bank from its file to its drawn frames (goal:
+// 50 ms); and what the undo history costs in memory.
 #include "tests/PrivateState.h"
 #include "app/MenuBarU.h"
 #include "app/morlix_main.h"
 #include "tests/FormProbe.h"
 #include "platform/Application.h"
+#include "wave/BankFileU.h"
 #include "wave/WaveHistoryU.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
 
@@ -184,6 +187,23 @@ void StripMove_HiddenBars(benchmark::State& state)
     }
 }
 BENCHMARK(StripMove_HiddenBars)->Unit(benchmark::kMicrosecond);
+
+void Bank_OpenAndDraw256Frames(benchmark::State& state)
+{
+    TForm1 form;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("full.vrb").toStdString();
+    bank::TFrames frames(256);
+    for (std::size_t k = 0; k < frames.size(); ++k)
+        for (std::size_t i = 0; i < 256; ++i) frames[k][i] = static_cast<std::int16_t>((i * (k + 1)) % 256 - 128);
+    bank::Save(path, frames);
+    for (auto _ : state) {
+        form.Bank().OpenFile(QString::fromStdString(path));
+        benchmark::DoNotOptimize(form.Bank().Frames()->grab());  // every frame, not only those in view
+    }
+    form.Bank().hide();
+}
+BENCHMARK(Bank_OpenAndDraw256Frames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
