@@ -39,8 +39,9 @@ std::vector<std::int16_t> Imported(const std::vector<std::uint8_t>& bytes)
     return wave;
 }
 
-// A file libsndfile writes in `format`, read back into memory.
-std::vector<std::uint8_t> Written(int format, int channels, const std::vector<short>& frames)
+// A file libsndfile writes in `format`, read back into memory; floating-point
+// samples of full scale 1 when asked.
+std::vector<std::uint8_t> Written(int format, int channels, const std::vector<short>& frames, bool asFloats = false)
 {
     const std::string path = (std::filesystem::temp_directory_path() / ("morlix-clip-w-" + std::to_string(::getpid()))).string();
     SF_INFO info {};
@@ -49,7 +50,13 @@ std::vector<std::uint8_t> Written(int format, int channels, const std::vector<sh
     info.format = format;
     SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
     EXPECT_NE(f, nullptr) << sf_strerror(nullptr);
-    sf_writef_short(f, frames.data(), static_cast<sf_count_t>(frames.size()) / channels);
+    if (asFloats) {  // each sample / 32768, as floating-point audio holds it
+        std::vector<float> real(frames.begin(), frames.end());
+        for (float& v : real) v /= 32768.0f;
+        sf_writef_float(f, real.data(), static_cast<sf_count_t>(real.size()) / channels);
+    } else {
+        sf_writef_short(f, frames.data(), static_cast<sf_count_t>(frames.size()) / channels);
+    }
     sf_close(f);
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
@@ -114,6 +121,11 @@ TEST(Clipboard, AudioInAnyFormatLibsndfileReads)
     }
     const auto flac = Written(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, stereo);
     EXPECT_EQ(Wave(clipboard::FromAudio(flac.data(), flac.size())), Imported(MakeWave({mono.begin(), mono.end()})));
+
+    // 32-bit float audio, full scale 1: at the 16-bit scale, not the values
+    // unscaled (which would be silence).
+    const auto floats = Written(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, stereo, true);
+    EXPECT_EQ(Wave(clipboard::FromAudio(floats.data(), floats.size())), Imported(MakeWave({mono.begin(), mono.end()})));
 
     const std::vector<std::uint8_t> junk = {'R', 'I', 'F', 'F', 1, 2, 3};
     EXPECT_FALSE(clipboard::FromAudio(junk.data(), junk.size()).why.empty());

@@ -6,6 +6,8 @@
 
 #include <sndfile.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <limits>
 
@@ -68,10 +70,19 @@ TPasted FromAudio(const std::uint8_t* bytes, std::size_t size)
         failed.why = kTooLarge;
         return failed;
     }
+    // Floating-point audio comes as doubles of full scale 1, taken to the
+    // 16-bit scale as a 16-bit file's samples are (libsndfile's shorts from
+    // floats would be the values unscaled, that is silence).
+    const int sub = info.format & SF_FORMAT_SUBMASK;
+    const bool floating = sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
     std::vector<short> block(4096 * static_cast<std::size_t>(info.channels));
+    std::vector<double> real(floating ? block.size() : 0);
     for (;;) {
-        const sf_count_t got = sf_readf_short(file, block.data(), 4096);
+        const sf_count_t got = floating ? sf_readf_double(file, real.data(), 4096) : sf_readf_short(file, block.data(), 4096);
         if (got <= 0) break;
+        if (floating)
+            for (std::size_t i = 0; i < static_cast<std::size_t>(got * info.channels); ++i)
+                block[i] = static_cast<short>(std::clamp(std::trunc(real[i] * 32768.0), -32768.0, 32767.0));
         for (sf_count_t f = 0; f < got; ++f) {
             long sum = 0;
             for (int c = 0; c < info.channels; ++c) sum += block[static_cast<std::size_t>(f * info.channels + c)];
