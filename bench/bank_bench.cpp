@@ -68,7 +68,7 @@ void BM_Table256x2048x24DurableAgainstPlainWrite(benchmark::State& state)
     o.bits = synth_export::TBits::S24;
     o.cycleMarker = true;
     const std::vector<std::uint8_t> bytes = wavetable::Export(frames, o);
-    double plain = 0, durable = 0, computed = 0, synced = 0;
+    double plain = 0, plainSynced = 0, durable = 0, computed = 0, synced = 0;
     int round = 0;
     for (auto _ : state) {
         const std::string name = (root / ("table" + std::to_string(round) + ".wav")).string();
@@ -82,8 +82,11 @@ void BM_Table256x2048x24DurableAgainstPlainWrite(benchmark::State& state)
         t0 = std::chrono::steady_clock::now();
         const int fd = ::open(plainName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0 || !WriteAll(fd, bytes.data(), bytes.size())) state.SkipWithError("plain write failed");
-        ::close(fd);
         const double p = Seconds(t0);
+        // The same plain file made durable too: what the disk alone costs.
+        ::fsync(fd);
+        ::close(fd);
+        const double ps = Seconds(t0);
 
         // Where the time goes: the file's bytes made, and made durable.
         t0 = std::chrono::steady_clock::now();
@@ -95,6 +98,7 @@ void BM_Table256x2048x24DurableAgainstPlainWrite(benchmark::State& state)
 
         durable += d;
         plain += p;
+        plainSynced += ps;
         computed += c;
         synced += w;
         state.SetIterationTime(d);
@@ -103,6 +107,8 @@ void BM_Table256x2048x24DurableAgainstPlainWrite(benchmark::State& state)
     state.counters["plain_ms"] = plain / n * 1000;
     state.counters["durable_ms"] = durable / n * 1000;
     state.counters["ratio"] = durable / plain;
+    state.counters["plain_synced_ms"] = plainSynced / n * 1000;
+    state.counters["ratio_to_synced_plain"] = durable / plainSynced;
     state.counters["bytes_made_ms"] = computed / n * 1000;
     state.counters["atomic_write_ms"] = synced / n * 1000;
     fs::remove_all(root);
