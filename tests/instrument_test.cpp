@@ -2,22 +2,21 @@
 // floor under everything that is not a harmonic, for a sine, a full-scale
 // square and a ramp from A0 to MIDI 127; and the voices' rules (ramps,
 // stealing, sustain, bend and edits at period boundaries).
+#include "SpectrumCheck.h"
 #include "instrument/InstrumentU.h"
 #include "preview/PreviewU.h"
 
-#include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <functional>
 #include <numbers>
 #include <vector>
 
 namespace {
 
-constexpr int kRate = 44100;
+using namespace spectrum_check;
 
 // The period the preview makes of a waveform.
 std::vector<std::int32_t> PeriodOf(const std::function<int(int)>& wave)
@@ -28,27 +27,6 @@ std::vector<std::int32_t> PeriodOf(const std::function<int(int)>& wave)
     std::vector<std::int32_t> sound(1024);
     preview::InterpolateWave(spline, w, sound.data());
     return sound;
-}
-
-// 440 Hz times 2^((note - 69) / 12), the twelfth root found by bisection
-// with plain products, so that no library function decides the pitch.
-double Pitch(int note)
-{
-    const int semitones = note - 69;
-    const int octaves = semitones >= 0 ? semitones / 12 : -((11 - semitones) / 12);
-    const int r = semitones - 12 * octaves;  // 0 .. 11
-    double lo = 1, hi = 2;
-    for (int i = 0; i < 200 && lo < hi; ++i) {
-        const double mid = (lo + hi) / 2;
-        if (mid == lo || mid == hi) break;
-        double p = 1;
-        for (int j = 0; j < 12; ++j) p *= mid;
-        (p < static_cast<double>(1 << r) ? lo : hi) = mid;
-    }
-    double hz = 440 * lo;
-    for (int o = 0; o < octaves; ++o) hz *= 2;
-    for (int o = 0; o > octaves; --o) hz /= 2;
-    return hz;
 }
 
 const std::function<int(int)> kSine = [](int k) { return static_cast<int>(std::lround(127 * std::sin(2 * std::numbers::pi * k / 256))); };
@@ -78,91 +56,6 @@ TNoteEvent Off(int note)
     return e;
 }
 
-// One second under a Kaiser window (beta 20: sidelobes far below -140 dB);
-// amplitudes per 1 Hz bin, scaled so that a sine of amplitude A shows A at
-// its peak.
-struct TSpectrum {
-    std::vector<double> power;  // |X|^2 per bin, 0 .. 22050
-    double scale = 0;           // from summed power to squared amplitude
-    double window = 0;          // sum of the window
-    std::vector<double> x;      // the windowed signal
-
-    explicit TSpectrum(const std::vector<float>& s) : x(static_cast<std::size_t>(kRate))
-    {
-        const int n = kRate;
-        double energy = 0;
-        for (int i = 0; i < n; ++i) {
-            const double r = 2.0 * i / (n - 1) - 1;
-            const double w = std::cyl_bessel_i(0.0, 20 * std::sqrt(1 - r * r)) / std::cyl_bessel_i(0.0, 20.0);
-            x[static_cast<std::size_t>(i)] = s[static_cast<std::size_t>(i)] * w;
-            window += w;
-            energy += w * w;
-        }
-        std::vector<std::complex<double>> X(static_cast<std::size_t>(n / 2 + 1));
-        fftw_plan plan = fftw_plan_dft_r2c_1d(n, x.data(), reinterpret_cast<fftw_complex*>(X.data()), FFTW_ESTIMATE);
-        fftw_execute(plan);
-        fftw_destroy_plan(plan);
-        for (const auto& c : X) power.push_back(std::norm(c));
-        // A sine of amplitude A spreads (A/2)^2 n energy over its lobe.
-        scale = 4.0 / (energy * n);
-    }
-    // The amplitude of a component at `hz`, from the power of its lobe.
-    double Amplitude(double hz) const
-    {
-        double sum = 0;
-        const int c = static_cast<int>(std::lround(hz));
-        for (int b = std::max(0, c - 10); b <= std::min<int>(static_cast<int>(power.size()) - 1, c + 10); ++b)
-            sum += power[static_cast<std::size_t>(b)];
-        return std::sqrt(sum * scale);
-    }
-    // Where the main lobe around `guess` peaks, to a micro-hertz: the
-    // windowed signal's transform at any frequency, by golden section over
-    // +-3 Hz (inside the lobe, whose half-width is 6.4 Hz). A pitch off by
-    // more ends at the edge of the search, and shows.
-    double PeakHz(double guess) const
-    {
-        const auto magnitude = [this](double hz) {
-            std::complex<double> sum, rotor;
-            const std::complex<double> step = std::polar(1.0, -2 * std::numbers::pi * hz / kRate);
-            for (std::size_t i = 0; i < x.size(); ++i) {
-                // A fresh rotor every 1024 samples keeps the product's drift far below 1e-12.
-                if (i % 1024 == 0) rotor = std::polar(1.0, -2 * std::numbers::pi * hz * static_cast<double>(i) / kRate);
-                sum += x[i] * rotor;
-                rotor *= step;
-            }
-            return std::abs(sum);
-        };
-        const double golden = (std::sqrt(5.0) - 1) / 2;
-        double a = guess - 3, b = guess + 3;
-        double c = b - golden * (b - a), d = a + golden * (b - a);
-        double fc = magnitude(c), fd = magnitude(d);
-        while (b - a > 1e-6) {
-            if (fc > fd) {
-                b = d, d = c, fd = fc;
-                c = b - golden * (b - a), fc = magnitude(c);
-            } else {
-                a = c, c = d, fc = fd;
-                d = a + golden * (b - a), fd = magnitude(d);
-            }
-        }
-        return (a + b) / 2;
-    }
-    // The strongest single bin's amplitude outside every lobe listed.
-    double LargestOutside(const std::vector<double>& centres) const
-    {
-        std::vector<bool> inside(power.size(), false);
-        for (double c : centres)
-            for (int b = static_cast<int>(c) - 12; b <= static_cast<int>(c) + 13; ++b)
-                if (b >= 0 && b < static_cast<int>(power.size())) inside[static_cast<std::size_t>(b)] = true;
-        double worst = 0;
-        for (std::size_t b = 0; b < power.size(); ++b)
-            if (!inside[b]) worst = std::max(worst, std::sqrt(power[b]) * 2 / window);
-        return worst;
-    }
-};
-
-double Db(double ratio) { return 20 * std::log10(ratio); }
-
 TEST(Instrument, BandLimitedAtEveryPitch)
 {
     struct TShape {
@@ -171,13 +64,7 @@ TEST(Instrument, BandLimitedAtEveryPitch)
     } shapes[] = {{"sine", kSine}, {"square", kSquare}, {"ramp", kRamp}};
     for (const TShape& shape : shapes) {
         const auto period = PeriodOf(shape.wave);
-        // The period's own harmonics, in 16-bit units.
-        std::vector<double> level(512);
-        for (int k = 1; k < 512; ++k) {
-            std::complex<double> sum;
-            for (int n = 0; n < 1024; ++n) sum += static_cast<double>(period[static_cast<std::size_t>(n)]) * std::polar(1.0, -2 * std::numbers::pi * k * n / 1024);
-            level[static_cast<std::size_t>(k)] = 2 * std::abs(sum) / 1024;
-        }
+        const std::vector<double> level = HarmonicLevels(period);
         // Across the keyboard, then every note of the top octave and more,
         // where the harmonics thin out to the fundamental alone.
         std::vector<int> notes {21, 45, 60, 69, 84, 96};
@@ -188,28 +75,8 @@ TEST(Instrument, BandLimitedAtEveryPitch)
             inst.WaitForTables();
             inst.Post(TInstrument::Keyboard, On(note));
             Render(inst, 4410);  // past the attack
-            const TSpectrum spectrum(Render(inst, kRate));
-            const double hz = Pitch(note);
-            EXPECT_NEAR(spectrum.PeakHz(hz) / hz, 1.0, 1e-4) << shape.name << " note " << note;
-            std::vector<double> harmonics;
-            double strongest = 0;
-            for (int k = 0; k * hz < kRate / 2.0; ++k) harmonics.push_back(k * hz);
-            for (int k = 1; k < 512 && k * hz < kRate / 2.0; ++k) strongest = std::max(strongest, level[static_cast<std::size_t>(k)]);
-            for (int k = 1; k < 512 && k * hz < 20000; ++k) {
-                if (level[static_cast<std::size_t>(k)] < strongest / 1000) continue;  // more than 60 dB down
-                const double got = spectrum.Amplitude(k * hz);
-                EXPECT_NEAR(Db(got / level[static_cast<std::size_t>(k)]), 0, 0.1)
-                    << shape.name << " note " << note << " harmonic " << k;
-            }
-            const double floor = Db(spectrum.LargestOutside(harmonics) / strongest);
-            EXPECT_LT(floor, -96) << shape.name << " note " << note;
-            RecordProperty(std::string(shape.name) + "_" + std::to_string(note) + "_floor_db", std::to_string(floor));
-            // The fundamental the only harmonic below 20 kHz (from MIDI 124
-            // up): a pure tone, the second harmonic gone even below Nyquist.
-            if (2 * hz >= 20000) {
-                const double rest = Db(spectrum.LargestOutside({0, hz}) / level[1]);
-                EXPECT_LT(rest, -96) << shape.name << " note " << note << " is not a pure tone";
-            }
+            ExpectBandLimited(Render(inst, kRate), level, note, std::string(shape.name) + " note " + std::to_string(note),
+                              std::string(shape.name) + "_" + std::to_string(note));
         }
     }
 }
