@@ -1,5 +1,6 @@
 #include "BankWindowU.h"
 
+#include "FormulaToolU.h"
 #include "WaveToolsU.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
@@ -106,6 +107,7 @@ void TBankWindow::BuildMenus()
     add(edit, "範囲を右へ広げる", [this] { ClickFrame(FDoc.Selected() + 1, true); }, {QKeySequence(Qt::SHIFT | Qt::Key_Right)});
 
     QMenu* wave = FMenuBar->addMenu("波形(&W)");
+    add(wave, "数式(&F)...", [this] { RunFormula(); });
     QMenu* effectsMenu = wave->addMenu("エフェクト(&E)");
     for (const TEffectItem& item : kEffectItems) {
         const effects::TEffect effect = item.effect;
@@ -353,6 +355,23 @@ void TBankWindow::RunEffect(effects::TEffect effect)
     if (FDoc.ApplyToRange([effect](TBankDocument::TFrame& f) { return effects::Apply(effect, f.data()); })) Changed();
 }
 
+void TBankWindow::RunFormula()
+{
+    std::vector<TBankDocument::TFrame> frames(FDoc.Frames().begin() + FDoc.First(), FDoc.Frames().begin() + FDoc.Last() + 1);
+    const int first = FDoc.First();
+    if (!TFormulaTool::RunOnFrames(this, frames, [this, first](const std::vector<TBankDocument::TFrame>& shown) {
+            FFrames->SetPreview(first, shown);
+        }))
+        return;
+    std::size_t k = 0;
+    if (FDoc.ApplyToRange([&](TBankDocument::TFrame& f) {
+            const bool changed = f != frames[k];
+            f = frames[k++];
+            return changed;
+        }))
+        Changed();
+}
+
 void TBankWindow::Undo()
 {
     if (FDoc.Undo()) Changed();
@@ -366,6 +385,13 @@ void TBankWindow::Redo()
 // ---- the drawing of the frames ----
 
 TBankFrames::TBankFrames(TBankWindow& bank) : QWidget(&bank), FBank(bank) { Resize(); }
+
+void TBankFrames::SetPreview(int first, std::vector<TBankDocument::TFrame> frames)
+{
+    FPreviewFirst = first;
+    FPreview = std::move(frames);
+    update();
+}
 
 void TBankFrames::Resize()
 {
@@ -399,7 +425,8 @@ void TBankFrames::paintEvent(QPaintEvent*)
         p.drawLine(picture.left(), picture.center().y(), picture.right(), picture.center().y());
         // Every fourth sample: 64 points across 64 pixels, -128 .. 127 into 42.
         p.setPen(Qt::black);
-        const TBankDocument::TFrame& f = doc.Frame(k);
+        const bool previewed = k >= FPreviewFirst && k - FPreviewFirst < static_cast<int>(FPreview.size());
+        const TBankDocument::TFrame& f = previewed ? FPreview[static_cast<std::size_t>(k - FPreviewFirst)] : doc.Frame(k);
         QPoint last;
         for (int x = 0; x < 64; ++x) {
             const QPoint at(picture.left() + x, picture.top() + (127 - f[static_cast<std::size_t>(x * 4)]) * 41 / 255);

@@ -67,6 +67,7 @@ public:
     void ToggleKey();
     void Fill(bool spectral);
     void RunEffect(effects::TEffect effect);
+    void RunFormula();  // Wave > Formula… on the range, t from 0 to 1 across it
     void Undo();
     void Redo();
 
@@ -107,6 +108,9 @@ public:
     int FrameAt(const QPoint& p) const;
     QRect CellOf(int k) const;
     void Resize();
+    // Frames drawn in place of the bank's from `first` on, while a formula
+    // is typed; none to draw the bank again.
+    void SetPreview(int first, std::vector<TBankDocument::TFrame> frames);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -116,4 +120,6 @@ protected:
 private:
     TBankWindow& FBank;
     int FPressed = -1;  // the frame a press began on
+    int FPreviewFirst = 0;
+    std::vector<TBankDocument::TFrame> FPreview;
 };

@@ -9,6 +9,7 @@
 #include "morlix_main.h"
 #include "platform/Application.h"
 
+#include <QActionGroup>
 #include <QKeySequence>
 #include <QMenu>
 #include <QShortcut>
@@ -114,6 +115,35 @@ TCommandTable::TCommandTable(TForm1& form)
     edit->addSeparator();
     add(edit, "サンプル値(&V)...", command([&tools] { tools.EditSampleValues(); }));
 
+    // The grid and the snap: checked as they are, each change kept and shown.
+    QMenu* view = bar->addMenu("表示(&V)");
+    TPreciseDrawing& precise = form.Precise();
+    QAction* grid = view->addAction("グリッド(&G)");
+    grid->setCheckable(true);
+    grid->setChecked(precise.Grid());
+    QObject::connect(grid, &QAction::triggered, &form, [&form, &precise](bool on) {
+        Application->Guard([&] {
+            precise.SetGrid(on);
+            form.PreciseDrawingChanged();
+        });
+    });
+    QMenu* snap = view->addMenu("スナップ(&S)");
+    auto* snaps = new QActionGroup(snap);
+    const std::pair<int, const char*> snapItems[] = {
+        {0, "オフ(&O)"}, {4, "4ビット（16段階）(&4)"}, {5, "5ビット（32段階）(&5)"}, {6, "6ビット（64段階）(&6)"}};
+    for (auto [bits, text] : snapItems) {
+        QAction* a = snap->addAction(QString::fromUtf8(text));
+        a->setCheckable(true);
+        a->setChecked(precise.SnapBits() == bits);
+        snaps->addAction(a);
+        QObject::connect(a, &QAction::triggered, &form, [&form, &precise, bits = bits] {
+            Application->Guard([&] {
+                precise.SetSnapBits(bits);
+                form.PreciseDrawingChanged();
+            });
+        });
+    }
+
     QMenu* wave = bar->addMenu("波形(&W)");
     add(wave, "左へシフト(&L)", clickOf(form.ToolButton5), {QKeySequence(Qt::CTRL | Qt::Key_Left)}, true);
     add(wave, "右へシフト(&R)", clickOf(form.ToolButton8), {QKeySequence(Qt::CTRL | Qt::Key_Right)}, true);
@@ -124,6 +154,7 @@ TCommandTable::TCommandTable(TForm1& form)
         {shapes::TShape::Noise, "ノイズ(&N)"},
     };
     for (auto [shape, text] : shapeItems) add(shapesMenu, text, command([&tools, shape] { tools.RunShape(shape); }));
+    add(wave, "数式(&F)...", command([&form] { form.Formula().Run(); }));
     QMenu* effectsMenu = wave->addMenu("エフェクト(&E)");
     for (const TEffectItem& item : kEffectItems) {
         const effects::TEffect effect = item.effect;

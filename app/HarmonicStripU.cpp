@@ -13,6 +13,12 @@ THarmonicStrip::THarmonicStrip(TImage* strip, TWaveAccess access)
 {
 }
 
+void THarmonicStrip::ShowHeightsOf(const std::int16_t* wave)
+{
+    const auto heights = harmonic_draw::Heights(FSpline, *FFFT, wave);
+    spectrumview::DrawHeights(FStrip->Canvas(), heights.data());
+}
+
 void THarmonicStrip::MouseDown(TMouseButton Button, int X, int Y)
 {
     if (Button != TMouseButton::mbLeft && Button != TMouseButton::mbRight) return;
@@ -20,8 +26,7 @@ void THarmonicStrip::MouseDown(TMouseButton Button, int X, int Y)
     FRemoving = Button == TMouseButton::mbRight;
     FToldNoRoom = false;
     // First the bars of the waveform as it is, as a preview would draw them.
-    const auto heights = harmonic_draw::Heights(FSpline, *FFFT, FAccess.Samples());
-    spectrumview::DrawHeights(FStrip->Canvas(), heights.data());
+    ShowHeightsOf(FAccess.Samples());
     FBar = std::clamp(X / 8, 0, harmonic_draw::kBars - 1);
     Set(FBar, FBar, Y);
 }

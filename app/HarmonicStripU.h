@@ -17,6 +17,8 @@ public:
     void MouseDown(TMouseButton Button, int X, int Y);
     void MouseMove(TShiftState Shift, int X, int Y);
     void MouseUp() { FDrawing = false; }
+    // The bars a preview of `wave` would draw, without taking it.
+    void ShowHeightsOf(const std::int16_t* wave);
 
 private:
     // Every bar from one to the other, to the row's height or removed.

@@ -58,6 +58,8 @@ void TWaveTools::EditSampleValues()
         std::int16_t wave[256];
         const std::string why = sampletext::Parse(text.toStdString(), wave);
         if (why.empty()) {
+            if (FSnap)
+                for (std::int16_t& v : wave) v = static_cast<std::int16_t>(FSnap(v));
             FAccess.Replace(wave);
             return;
         }
@@ -108,7 +110,7 @@ void TWaveTools::Paste()
     Application->MessageBox(QString::fromStdString(why.empty() ? "クリップボードに波形データがありません" : why), "");
 }
 
-const TEffectItem kEffectItems[7] = {
+const TEffectItem kEffectItems[10] = {
     {effects::TEffect::Normalize, "ノーマライズ(&N)"},
     {effects::TEffect::Invert, "上下反転(&I)"},
     {effects::TEffect::Reverse, "左右反転(&R)"},
@@ -116,6 +118,9 @@ const TEffectItem kEffectItems[7] = {
     {effects::TEffect::Smooth, "スムージング(&S)"},
     {effects::TEffect::RotateToZero, "ゼロクロスから開始(&Z)"},
     {effects::TEffect::OctaveUp, "１オクターブ上(&O)"},
+    {effects::TEffect::Quantize4, "4ビットに量子化(&4)"},
+    {effects::TEffect::Quantize5, "5ビットに量子化(&5)"},
+    {effects::TEffect::Quantize6, "6ビットに量子化(&6)"},
 };
 
 synth_export::TOptions SynthOptionsOf(const TUserInterface::TExportFormat& format)

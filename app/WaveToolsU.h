@@ -4,6 +4,8 @@
 // whole; the window runs each as one undo step.
 #pragma once
 
+#include <functional>
+
 #include "WaveAccessU.h"
 #include "dsp/SplineU.h"
 #include "platform/UserInterface.h"
@@ -16,7 +18,7 @@ struct TEffectItem {
     effects::TEffect effect;
     const char* text;
 };
-extern const TEffectItem kEffectItems[7];
+extern const TEffectItem kEffectItems[10];
 
 // "Export for another synthesizer"'s choices as the export takes them.
 synth_export::TOptions SynthOptionsOf(const TUserInterface::TExportFormat& format);
@@ -33,6 +35,8 @@ public:
     void Copy();                  // Edit > Copy: the three forms at once
     void Paste();                 // Edit > Paste: the first usable form
     void ExportForSynth();        // File > Export for another synthesizer…
+    // Values typed into Sample values… as the pen would write them.
+    void SnapWith(std::function<int(int)> snap) { FSnap = std::move(snap); }
 
 private:
     TWaveAccess FAccess;
@@ -40,4 +44,5 @@ private:
     TOpenDialog FRecordingDialog;
     TSaveDialog FSynthDialog;
     TUserInterface::TExportFormat FSynthFormat;  // kept for the session
+    std::function<int(int)> FSnap;
 };

@@ -180,6 +180,23 @@ TForm1::TForm1() : TForm(536, 452)
     FPlaying = std::make_unique<TPlaying>(this, access, [this] { return FVolume; });
     FStrip = std::make_unique<THarmonicStrip>(Image2, access);
     FTools = std::make_unique<TWaveTools>(access);
+    FPrecise = std::make_unique<TPreciseDrawing>();
+    FTools->SnapWith([this](int v) { return Snapped(v); });
+    if (FPrecise->Grid()) DrawWave();  // as the last run left it
+    // The formula's waveform in the view and the strip while it is typed;
+    // both as they were after.
+    FFormula = std::make_unique<TFormulaTool>(
+        access.Samples, access.Replace,
+        [this](const std::int16_t* wave) {
+            if (!FStripBeforeFormula) FStripBeforeFormula = Image2->SavedPicture();
+            PaintWave(wave);
+            FStrip->ShowHeightsOf(wave);
+        },
+        [this] {
+            PaintWave(FWave);
+            if (FStripBeforeFormula) Image2->PutBack(*FStripBeforeFormula);
+            FStripBeforeFormula.reset();
+        });
     FExportPlace = std::make_unique<TExportPlace>(GetAppDir(), access.Say);
     FCommands = std::make_unique<TCommandTable>(*this);
 }
@@ -271,8 +288,16 @@ void TForm1::ClearWaveView() { waveview::Clear(Image1->Canvas()); }
 
 void TForm1::DrawWave()
 {
-    waveview::Draw(Image1->Canvas(), FWave, ScrollBar1->value());
+    PaintWave(FWave);
     if (FPlaying) FPlaying->Follow();  // every change of the waveform is redrawn: the loop hears it too
+}
+
+void TForm1::PaintWave(const std::int16_t* wave)
+{
+    if (FPrecise && FPrecise->Grid())
+        waveview::DrawWithGrid(Image1->Canvas(), wave, ScrollBar1->value(), FPrecise->GridStep());
+    else
+        waveview::Draw(Image1->Canvas(), wave, ScrollBar1->value());
 }
 
 void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState Shift, int X, int Y)
@@ -280,7 +305,7 @@ void TForm1::Image1MouseDown(QObject*, TMouseButton, TShiftState Shift, int X, i
     FDrawing = true;
     const int P = ScrollBar1->value();
     const int index = waveview::IndexAt(X, P, false);
-    const int value = waveview::ValueAt(Y);
+    const int value = Snapped(waveview::ValueAt(Y));
     // Shift + press: a straight line from the pen's last point, then the stroke goes on.
     if ((Shift & ssShift) && FPenPoint && (Shift & (ssLeft | ssRight)))
         DrawLine(index, Shift & ssLeft ? std::optional<int>(value) : std::nullopt);
@@ -295,6 +320,7 @@ void TForm1::DrawLine(int index, std::optional<int> value)
     // The right button's line is zero from end to end.
     const auto [from, fromValue] = *FPenPoint;
     effects::DrawLine(FWave, from, value ? fromValue : 0, index, value.value_or(0));
+    for (int i = std::min(from, index); i <= std::max(from, index); ++i) FWave[i] = static_cast<std::int16_t>(Snapped(FWave[i]));
     FPenPoint = {index, value.value_or(0)};
     FModified = true;
     DrawWave();
@@ -304,7 +330,7 @@ void TForm1::Image1MouseMove(QObject*, TShiftState Shift, int X, int Y)
 {
     const int P = ScrollBar1->value();
     const int index = waveview::IndexAt(X, P, true);
-    const int value = waveview::ValueAt(Y);
+    const int value = Snapped(waveview::ValueAt(Y));
     StatusBar1->SetPanelText(0, QString("X = %1").arg(index));
     StatusBar1->SetPanelText(1, QString("Y = %1").arg(value));
     if (Shift & ssLeft) {

@@ -6,9 +6,11 @@
 #include "BankWindowU.h"
 #include "CommandTableU.h"
 #include "EditingSessionU.h"
+#include "FormulaToolU.h"
 #include "ExportPlaceU.h"
 #include "HarmonicStripU.h"
 #include "PlayingU.h"
+#include "PreciseDrawingU.h"
 #include "WaveAccessU.h"
 #include "WaveToolsU.h"
 #include "dsp/SplineU.h"
@@ -112,6 +114,10 @@ public:
     TWaveTools& Tools() const { return *FTools; }
     TExportPlace& ExportPlace() const { return *FExportPlace; }
     TCommandTable& Commands() const { return *FCommands; }
+    TPreciseDrawing& Precise() const { return *FPrecise; }
+    TFormulaTool& Formula() const { return *FFormula; }
+    // The grid or the snap changed: the view shows it.
+    void PreciseDrawingChanged() { DrawWave(); }
     // The bank window, made when first asked for.
     TBankWindow& Bank();
     bool HasBank() const { return FBank != nullptr; }
@@ -130,6 +136,10 @@ private:
     // `value` at `index`; without a value, zeros (the right button).
     void DrawLine(int index, std::optional<int> value);
     void RecordStep() { if (FSession) FSession->RecordStep(); }
+    // The pen's value: the nearest level while snapping.
+    int Snapped(int value) const { return FPrecise ? FPrecise->Snap(value) : value; }
+    // The wave view's picture of `wave` (the grid under it when on).
+    void PaintWave(const std::int16_t* wave);
     void MarkClean() { FSession->MarkClean(); }
 
     std::unique_ptr<std::vector<std::uint8_t>> FSoundBuf;
@@ -148,6 +158,9 @@ private:
     std::unique_ptr<THarmonicStrip> FStrip;
     std::unique_ptr<TWaveTools> FTools;
     std::unique_ptr<TExportPlace> FExportPlace;
+    std::unique_ptr<TPreciseDrawing> FPrecise;
+    std::unique_ptr<TFormulaTool> FFormula;
+    std::optional<std::optional<QImage>> FStripBeforeFormula;  // the strip's picture while a formula is shown
     std::unique_ptr<TCommandTable> FCommands;
     std::unique_ptr<TBankWindow> FBank;
 };

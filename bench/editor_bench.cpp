@@ -2,7 +2,8 @@
 // the Qt event to the redrawn picture, a preview, and one undo from the key
 // to the redrawn picture, each effect from its menu command to the redrawn
 // picture, a pointer move on the spectrum strip (over bars it shows and bars
-// it does not); a 256-frame bank from its file to its drawn frames (goal:
+// it does not); a keystroke in the formula line to the redrawn view and
+// strip (goal: 2 ms); a 256-frame bank from its file to its drawn frames (goal:
 // 50 ms); and what the undo history costs in memory.
 #include "tests/PrivateState.h"
 #include "app/MenuBarU.h"
@@ -15,7 +16,10 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <benchmark/benchmark.h>
 
@@ -25,18 +29,11 @@
 
 namespace {
 
-// The menu item's words for an effect.
+// The menu item's words for an effect, without its mnemonic.
 QString EffectItem(effects::TEffect e)
 {
-    switch (e) {
-    case effects::TEffect::Invert: return "上下反転";
-    case effects::TEffect::Reverse: return "左右反転";
-    case effects::TEffect::Normalize: return "ノーマライズ";
-    case effects::TEffect::RemoveDc: return "直流成分";
-    case effects::TEffect::Smooth: return "スムージング";
-    case effects::TEffect::RotateToZero: return "ゼロクロス";
-    case effects::TEffect::OctaveUp: return "１オクターブ上";
-    }
+    for (const TEffectItem& item : kEffectItems)
+        if (item.effect == e) return QString::fromUtf8(item.text).section('(', 0, 0);
     return {};
 }
 
@@ -144,7 +141,7 @@ void Effect_EndToEnd(benchmark::State& state)
     }
     state.SetLabel(effects::NameOf(effect));
 }
-BENCHMARK(Effect_EndToEnd)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Effect_EndToEnd)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond);
 
 // Drawing on the spectrum strip: one pointer move, from the Qt event to the
 // redrawn strip and view, over bars of a rich waveform (goal: under 2 ms).
@@ -187,6 +184,31 @@ void StripMove_HiddenBars(benchmark::State& state)
     }
 }
 BENCHMARK(StripMove_HiddenBars)->Unit(benchmark::kMicrosecond);
+
+// Typing and taking back one character of a sum of harmonics: each
+// keystroke parses, evaluates, and redraws the view and the strip.
+void Formula_KeystrokeToRedrawnViewAndStrip(benchmark::State& state)
+{
+    TForm1 form;
+    form.show();
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<TFormulaDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            state.SkipWithError("no formula dialog");
+            return;
+        }
+        QLineEdit* line = dialog->Line()->lineEdit();
+        line->setText("sin(x) + sin(2*x)/2 + sin(3*x)/3 + sin(4*x)/4 + sin(5*x)/5 + saw(6*x)/6");
+        bool typed = false;
+        for (auto _ : state) {
+            QTest::keyClick(line, typed ? Qt::Key_Backspace : Qt::Key_7);
+            typed = !typed;
+        }
+        dialog->reject();
+    });
+    MenuItem(form, "数式")->trigger();
+}
+BENCHMARK(Formula_KeystrokeToRedrawnViewAndStrip)->Unit(benchmark::kMicrosecond);
 
 void Bank_OpenAndDraw256Frames(benchmark::State& state)
 {

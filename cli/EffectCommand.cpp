@@ -59,6 +59,9 @@ extern const TCommand kEffect = {
     "  smooth          round((v[i-1] + 2 v[i] + v[i+1]) / 4), indices around the ends\n"
     "  rotate-to-zero  starts at the first i with v[i-1] < 0 <= v[i]; unchanged when none\n"
     "  octave-up       v[2i mod 256]\n"
+    "  quantize4, quantize5, quantize6\n"
+    "                  the nearest level -128 + k * 256 / 2^b of a wave of b = 4, 5 or 6 bits, the\n"
+    "                  lower one on a tie; above the top level (112, 120 or 124), the top level\n"
     "-o names the file for one input; -d writes DIR/NAME.vrf for each.\n",
     {"-o", "-d"},
     {"--quiet"},

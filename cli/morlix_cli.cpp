@@ -9,14 +9,14 @@
 
 namespace cli {
 extern const TCommand kExport, kPreview, kImport, kSpectrum, kRender, kPlay, kGenerate, kHarmonics, kExtract, kEffect,
-    kBank;
+    kBank, kFormula;
 }
 
 int main(int argc, char** argv)
 {
     using namespace cli;
     const TCommand* const commands[] = {&kExport, &kPreview, &kImport, &kSpectrum, &kRender,
-                                        &kPlay, &kGenerate, &kHarmonics, &kExtract, &kEffect, &kBank};
+                                        &kPlay, &kGenerate, &kHarmonics, &kExtract, &kEffect, &kBank, &kFormula};
     if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
         std::string help = "usage: morlix-cli COMMAND [ARGS]\n\ncommands:\n";
         for (const TCommand* c : commands) help += std::string("  ") + c->summary + "\n";

@@ -38,9 +38,14 @@ std::string UserDir(const char* xdgHome, const char* home, const char* fallback)
     return WithSlash(h) + fallback + "/morlix/";
 }
 
+}  // namespace
+
+std::string PerUserConfigDir() { return UserDir(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), ".config"); }
+
+namespace {
 std::string ConfigFile()
 {
-    const std::string dir = UserDir(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), ".config");
+    const std::string dir = PerUserConfigDir();
     return dir.empty() ? dir : dir + "export-folder";
 }
 }  // namespace

@@ -19,6 +19,9 @@ std::string PerUserDataDir(const char* xdgDataHome, const char* home);
 // The same for the user's state folder: $XDG_STATE_HOME/morlix/, by default
 // ~/.local/state/morlix/, where the window keeps its recovery copy.
 std::string PerUserStateDir(const char* xdgStateHome, const char* home);
+// The same for the user's settings: $XDG_CONFIG_HOME/morlix/, by default
+// ~/.config/morlix/, from this process's environment.
+std::string PerUserConfigDir();
 
 // Whether this user may create files in `dir` and replace `fileName` there
 // (a sticky folder keeps others' files); false for the folders that hold the

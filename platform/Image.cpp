@@ -57,6 +57,18 @@ TCanvas& TImage::Canvas()
     return *FCanvas;
 }
 
+void TImage::PutBack(const std::optional<QImage>& saved)
+{
+    if (!saved) {
+        FCanvas.reset();
+        FPicture = QImage();
+    } else {
+        Canvas();
+        FPicture = *saved;  // the canvas draws on this same image
+    }
+    update();
+}
+
 void TImage::paintEvent(QPaintEvent*)
 {
     if (!FCanvas) return;

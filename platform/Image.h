@@ -15,6 +15,8 @@
 #include "Canvas.h"
 
 #include <QImage>
+
+#include <optional>
 #include <QWidget>
 
 #include <functional>
@@ -35,6 +37,9 @@ public:
     TCanvas& Canvas();
     bool HasPicture() const { return FCanvas != nullptr; }
     const QImage& Picture() const { return FPicture; }
+    // The picture as it is, to be put back later; none while there is none.
+    std::optional<QImage> SavedPicture() const { return FCanvas ? std::optional<QImage>(FPicture) : std::nullopt; }
+    void PutBack(const std::optional<QImage>& saved);
 
     std::function<void(TMouseButton, TShiftState, int X, int Y)> OnMouseDown;
     std::function<void(TShiftState, int X, int Y)> OnMouseMove;

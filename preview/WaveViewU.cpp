@@ -14,9 +14,9 @@ void Clear(TCanvas& canvas)
     canvas.LineTo(512, 127);
 }
 
-void Draw(TCanvas& canvas, const std::int16_t* wave, int P)
+namespace {
+void Bars(TCanvas& canvas, const std::int16_t* wave, int P)
 {
-    Clear(canvas);
     canvas.Brush.Color = clBlue;
     for (int c = 0; c < kColumns; ++c) {
         const int v = wave[P + c];
@@ -26,6 +26,31 @@ void Draw(TCanvas& canvas, const std::int16_t* wave, int P)
         else if (v > 0)
             canvas.FillRect({left, 128, right, 127 - v});
     }
+}
+}  // namespace
+
+void Draw(TCanvas& canvas, const std::int16_t* wave, int P)
+{
+    Clear(canvas);
+    Bars(canvas, wave, P);
+}
+
+void DrawWithGrid(TCanvas& canvas, const std::int16_t* wave, int P, int step)
+{
+    Clear(canvas);
+    canvas.Pen.Width = 1;
+    canvas.Pen.Color = kGridColor;
+    for (int c = 0; c < kColumns; ++c)
+        if ((P + c) % 16 == 0) {
+            canvas.MoveTo(4 * c, 0);
+            canvas.LineTo(4 * c, 255);
+        }
+    for (int v = -128; v <= 127; v += std::max(step, 1))
+        if (v != 0) {
+            canvas.MoveTo(0, 127 - v);
+            canvas.LineTo(512, 127 - v);
+        }
+    Bars(canvas, wave, P);
 }
 
 int IndexAt(int X, int P, bool limitX)

@@ -20,6 +20,11 @@ void Clear(TCanvas& canvas);
 // sample v fills rows 127 .. 126-v; a positive one the inverted rectangle
 // from 128 up to 127-v, which the canvas turns into rows 128-v .. 128.
 void Draw(TCanvas& canvas, const std::int16_t* wave, int P);
+// The same with a grid under the bars: light lines every 16 samples (at the
+// samples' own numbers, whatever P) and at the values -128 + k·step, the zero
+// line left as the red centre line, stronger than the rest.
+constexpr TColor kGridColor = 0xE0E0E0;
+void DrawWithGrid(TCanvas& canvas, const std::int16_t* wave, int P, int step);
 
 // Pointer to sample: column (X-1)/4 toward zero, plus P, limited to 0..255.
 // The move handler limits X to 0..512 first (limitX); the press handler not.

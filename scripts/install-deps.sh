@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libsdl2-dev libxcb1-dev libx11-dev libxkbcommon-dev qt6-translations-l10n libcli11-dev
-  zlib1g-dev libsndfile1-dev libaubio-dev libfftw3-dev librtmidi-dev libjack-jackd2-dev
+  zlib1g-dev libsndfile1-dev libaubio-dev libfftw3-dev librtmidi-dev libjack-jackd2-dev libmuparser-dev
   fonts-ipafont-gothic fonts-noto-cjk
 )
 if [[ "${1:-}" == "--test" ]]; then

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: a bounded
 # fuzz run of the WAVE import, the clipboard, the recovery copy, the bank
-# reader and the wavetable import, the threads (sound loop, instrument,
+# reader, the wavetable import and the formula line, the threads (sound loop, instrument,
 # recovery copy) under ThreadSanitizer, the portable extended arithmetic (on
 # x86 and, under qemu, on 64-bit ARM), the suite under AddressSanitizer +
 # UndefinedBehaviorSanitizer, then the suite as shipped.
@@ -61,6 +61,12 @@ build-fuzz/fuzz/bank_fuzz -max_total_time=30 -max_len=16384 -timeout=10 -rss_lim
   -print_final_stats=1 build-fuzz/bank-corpus 2>&1 | tail -n 12
 build-fuzz/fuzz/wavetable_fuzz -max_total_time=30 -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 build-fuzz/wavetable-corpus 2>&1 | tail -n 12
+
+echo "== fuzzing the formula line for 30 s"
+mkdir -p build-fuzz/formula-corpus
+printf 'sin(x) + saw(2*x) * t - square(x, 0.25) / w' > build-fuzz/formula-corpus/seed
+build-fuzz/fuzz/formula_fuzz -max_total_time=30 -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+  -dict=fuzz/formula.dict -print_final_stats=1 build-fuzz/formula-corpus 2>&1 | tail -n 12
 
 echo "== the sound loop's hand-over, the instrument's threads and the recovery copy's writer under ThreadSanitizer"
 ctest --test-dir build-tsan --output-on-failure

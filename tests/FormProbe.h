@@ -1,11 +1,16 @@
 // Reaches into the window's document for tests.
 #pragma once
 
+#include "app/MenuBarU.h"
 #include "app/morlix_main.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -23,3 +28,17 @@ public:
     static const TWaveHistory& History(const TForm1& f) { return f.FSession->History(); }
     static void Set(TForm1& f, const std::int16_t* wave) { std::copy(wave, wave + 256, f.FWave); }
 };
+
+// The menu item whose text starts with `text`, anywhere in the bar.
+inline QAction* MenuItem(TForm1& form, const QString& text)
+{
+    std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
+        for (QAction* a : actions) {
+            if (a->text().startsWith(text)) return a;
+            if (a->menu())
+                if (QAction* inner = find(a->menu()->actions())) return inner;
+        }
+        return nullptr;
+    };
+    return find(form.Commands().MenuBar()->Bar()->actions());
+}

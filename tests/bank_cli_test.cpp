@@ -217,7 +217,8 @@ TEST_F(BankCli, UsageErrorsExitTwoWithTheHelp)
         {{"morph", in, "--keys", "0,7", "--spectral", "--cycle-marker", "-o", Path("x.vrb")},
          "--cycle-marker is not an option of bank morph"},
         {{"effect", "blur", in, "-o", Path("x.vrb")},
-         "unknown effect blur: invert, reverse, normalize, remove-dc, smooth, rotate-to-zero, octave-up"},
+         "unknown effect blur: invert, reverse, normalize, remove-dc, smooth, rotate-to-zero, octave-up, quantize4, "
+         "quantize5, quantize6"},
         {{"effect", "invert", in, "--frames", "4-2", "-o", Path("x.vrb")},
          "--frames takes A-B, frame numbers from 0 to 255 with A <= B, or one frame A"},
         {{"import", in, "--frame-length", "1", "-o", Path("x.vrb")}, "--frame-length takes a whole number from 2 to 65536"},

@@ -8,6 +8,11 @@
 #include "wave/BankMorphU.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -174,6 +179,26 @@ TEST_F(BankWindow, ARangeEffectAndAMorphAreOneStepEach)
     script.ui->shown.clear();
     BankKey(Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(script.ui->shown, QStringList({"box:キーフレームを2つ以上指定してください"}));
+}
+
+// The formula on a range: t from 0 to 1 across it, w each frame's own; one step.
+TEST_F(BankWindow, AFormulaFillsTheRange)
+{
+    form->TakeFile(QString::fromStdString(Bank("four.vrb", {Ramp(1), Ramp(2), Ramp(3), Ramp(4)})));
+    ClickFrame(1);
+    ClickFrame(3, Qt::ShiftModifier);
+    QTimer::singleShot(0, [] {
+        auto* d = dynamic_cast<TFormulaDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        QTest::keyClicks(d->Line()->lineEdit(), "2*t - 1 + w - w");
+        d->Buttons()->button(QDialogButtonBox::Ok)->click();
+    });
+    ASSERT_NE(BankItem("数式"), nullptr);
+    BankItem("数式")->trigger();
+    EXPECT_EQ(doc().Frame(0), Ramp(1)) << "outside the range";
+    for (auto [k, v] : {std::pair {1, -128}, {2, 0}, {3, 127}}) EXPECT_EQ(doc().Frame(k)[100], v) << k;
+    BankKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc().Frame(2), Ramp(3));
 }
 
 TEST_F(BankWindow, UnsavedChangesAreAskedAbout)

@@ -355,22 +355,7 @@ TEST_F(Editing, ExportIntoTheUsersDataFolder)
     EXPECT_EQ(form->StatusBar1->PanelText(2), "");
 }
 
-
 // ---- the wave tools and the menu bar on demand ----
-
-// The menu item whose text starts with `text`, anywhere in the bar.
-QAction* MenuItem(TForm1& form, const QString& text)
-{
-    std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
-        for (QAction* a : actions) {
-            if (a->text().startsWith(text)) return a;
-            if (a->menu())
-                if (QAction* inner = find(a->menu()->actions())) return inner;
-        }
-        return nullptr;
-    };
-    return find(form.Commands().MenuBar()->Bar()->actions());
-}
 
 QImage DesignedArea(TForm1& form, int top) { return form.grab(QRect(0, top, 536, 452)).toImage(); }
 
@@ -552,13 +537,14 @@ TEST_F(Editing, ExtractAndTheExportFolderFromTheMenu)
     EXPECT_EQ(*std::max_element(wave(), wave() + 256), 0);
 
     // The folder chosen holds for this run and the next; the command line still wins.
+    const std::string oldConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
     ::setenv("XDG_CONFIG_HOME", dir("config").c_str(), 1);
     script.ui->texts = {QString::fromStdString(dir("vorn"))};
     MenuItem(*form, "書き出し先")->trigger();
     EXPECT_EQ(form->ExportPlace().Dir(), dir("vorn") + "/");
     EXPECT_EQ(FindExportFolder("", GetAppDir()).Dir, dir("vorn") + "/");
     EXPECT_EQ(FindExportFolder(dir("other"), GetAppDir()).Dir, dir("other") + "/");
-    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
 }
 
 // The computer keyboard plays notes whichever control has the focus; its

@@ -472,18 +472,6 @@ bool SetLayout(const std::string& layout)
     return done;
 }
 
-QAction* MenuItem(TForm1& form, const QString& text)
-{
-    std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
-        for (QAction* a : actions) {
-            if (a->text().startsWith(text)) return a;
-            if (QAction* inner = a->menu() ? find(a->menu()->actions()) : nullptr) return inner;
-        }
-        return nullptr;
-    };
-    return find(form.Commands().MenuBar()->Bar()->actions());
-}
-
 // The text of the box an action brings, read once the box is on the screen.
 QString TextOfBox(QAction* action)
 {
@@ -583,6 +571,23 @@ TEST_F(RealX, ReturnAnswersTheRecoveryQuestionWithYes)
     EXPECT_EQ(wave()[0], 33);
     EXPECT_EQ(wave()[255], -7);
     EXPECT_FALSE(std::filesystem::exists(left.path));
+}
+
+// The pen through the server with snapping at each depth: the nearest level,
+// the lower one on a tie.
+TEST_F(RealX, ThePenSnapsAtEachDepth)
+{
+    struct Case {
+        int bits, asked, snapped;
+    } cases[] = {{4, 8, 0}, {4, 9, 16}, {5, 4, 0}, {5, 123, 120}, {6, 2, 0}, {6, -125, -124}};
+    for (const Case& c : cases) {
+        form->Precise().SetSnapBits(c.bits);
+        wave()[2] = 99;
+        pointer.Click(form->Image1, QPoint(9, 127 - c.asked), kLeft);
+        ASSERT_TRUE(Settle([&] { return wave()[2] != 99; })) << c.bits << " bits, " << c.asked;
+        EXPECT_EQ(wave()[2], c.snapped) << c.bits << " bits, " << c.asked;
+    }
+    form->Precise().SetSnapBits(0);
 }
 
 // The bank window as the X server delivers to it: clicks on frames, Store,

@@ -18,7 +18,8 @@ constexpr TNamed kNames[] = {
     {TEffect::Invert, "invert"},         {TEffect::Reverse, "reverse"},
     {TEffect::Normalize, "normalize"},   {TEffect::RemoveDc, "remove-dc"},
     {TEffect::Smooth, "smooth"},         {TEffect::RotateToZero, "rotate-to-zero"},
-    {TEffect::OctaveUp, "octave-up"},
+    {TEffect::OctaveUp, "octave-up"},    {TEffect::Quantize4, "quantize4"},
+    {TEffect::Quantize5, "quantize5"},   {TEffect::Quantize6, "quantize6"},
 };
 
 // a / b rounded to nearest, halves away from zero; b > 0.
@@ -83,10 +84,29 @@ bool Apply(TEffect effect, std::int16_t* wave)
     case TEffect::OctaveUp:
         for (int i = 0; i < N; ++i) out[i] = v[Mod(2 * i)];
         break;
+    case TEffect::Quantize4:
+    case TEffect::Quantize5:
+    case TEffect::Quantize6: {
+        const int bits = effect == TEffect::Quantize4 ? 4 : effect == TEffect::Quantize5 ? 5 : 6;
+        for (int i = 0; i < N; ++i) out[i] = static_cast<std::int16_t>(SnapToLevel(v[i], bits));
+        break;
+    }
     }
     if (std::equal(std::begin(out), std::end(out), wave)) return false;
     std::copy(std::begin(out), std::end(out), wave);
     return true;
+}
+
+int LevelStep(int bits) { return 256 >> std::clamp(bits, 1, 8); }
+
+int SnapToLevel(int value, int bits)
+{
+    const int v = std::clamp(value, -128, 127);
+    if (bits < 1 || bits > 8) return v;
+    const int step = LevelStep(bits), top = 128 - step;
+    if (v >= top) return top;
+    const int below = -128 + (v + 128) / step * step;
+    return 2 * (v - below) <= step ? below : below + step;
 }
 
 void DrawLine(std::int16_t* wave, int a, int va, int b, int vb)
