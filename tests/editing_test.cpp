@@ -405,7 +405,7 @@ TEST_F(Editing, MenuBarShowsOnlyOnDemandAndKeepsTheDesignedArea)
     // Every command is listed, with its key.
     QStringList titles;
     for (QAction* a : menu->Bar()->actions()) titles << a->text();
-    EXPECT_EQ(titles, QStringList({"ファイル(&F)", "編集(&E)", "波形(&W)", "再生(&P)", "ヘルプ(&H)"}));
+    EXPECT_EQ(titles, QStringList({"ファイル(&F)", "編集(&E)", "表示(&V)", "波形(&W)", "再生(&P)", "ヘルプ(&H)"}));
     const std::pair<const char*, const char*> keyed[] = {
         {"新規", "Ctrl+N"}, {"開く", "Ctrl+O"}, {"保存", "Ctrl+S"}, {"WAVE", "Ctrl+I"}, {"終了", "Ctrl+Q"},
         {"元に戻す", "Ctrl+Z"}, {"やり直し", "Ctrl+Y"}, {"左へ", "Ctrl+Left"}, {"右へ", "Ctrl+Right"},

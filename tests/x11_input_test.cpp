@@ -389,6 +389,7 @@ TEST_F(RealX, MenuBarOnDemand)
     pointer.Key(XK_F10);
     ASSERT_TRUE(Settle([&] { return QApplication::activePopupWidget() == first; }));
     pointer.Key(XK_Right);
+    pointer.Key(XK_Right);  // View
     pointer.Key(XK_Right);  // Wave
     pointer.Key(XK_e);      // Effects
     pointer.Key(XK_i);      // Invert
