@@ -5,7 +5,10 @@
 #include "ScriptedUI.h"
 #include "TestFiles.h"
 #include "wave/BankFileU.h"
+#include "wave/BankFolderU.h"
 #include "wave/BankMorphU.h"
+#include "wave/VrfFileU.h"
+#include "wave/WavetableU.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,6 +22,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -199,6 +203,33 @@ TEST_F(BankWindow, AFormulaFillsTheRange)
     for (auto [k, v] : {std::pair {1, -128}, {2, 0}, {3, 127}}) EXPECT_EQ(doc().Frame(k)[100], v) << k;
     BankKey(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(doc().Frame(2), Ramp(3));
+}
+
+// A wavetable without a marker: the length chosen from those that divide it,
+// 2048 proposed; the frames out again as VRF files, one batch.
+TEST_F(BankWindow, AWavetableInAndVrfFilesOut)
+{
+    const bank::TFrames frames = {Ramp(1), Ramp(-2), Ramp(3)};
+    synth_export::TOptions o;
+    o.length = 256;
+    wavetable::Save(dir("table.wav"), frames, o);
+    MainKey(Qt::Key_B);
+    script.ui->files = {QString::fromStdString(dir("table.wav"))};
+    script.ui->lengths = {256};
+    BankItem("ウェーブテーブルの取り込み")->trigger();
+    EXPECT_EQ(script.ui->offeredLengths, wavetable::FrameLengths(3 * 256));
+    EXPECT_EQ(script.ui->offeredLength, 768) << "2048 does not divide it: the longest, one frame";
+    ASSERT_EQ(doc().Frames(), frames);
+    EXPECT_TRUE(doc().Dirty()) << "a new bank, unsaved";
+
+    script.ui->files = {QString::fromStdString(dir("out/pad.vrf"))};
+    std::filesystem::create_directories(dir("out"));
+    BankItem("VRFファイルとして書き出し")->trigger();
+    for (int k = 0; k < 3; ++k) {
+        std::int16_t w[256];
+        vrf::Load(dir("out/" + bank::VrfFileName("pad", k)), w);
+        EXPECT_TRUE(std::equal(w, w + 256, frames[static_cast<std::size_t>(k)].begin())) << k;
+    }
 }
 
 TEST_F(BankWindow, UnsavedChangesAreAskedAbout)
