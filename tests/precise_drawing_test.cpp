@@ -8,6 +8,7 @@
 #include "platform/Canvas.h"
 #include "preview/WaveViewU.h"
 #include "wave/FormulaU.h"
+#include "wave/VrfFileU.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -146,6 +147,15 @@ TEST_F(PreciseDrawing, QuantizeFromTheMenuIsOneStep)
     effects::Apply(effects::TEffect::Quantize5, want);
     MenuItem(*form, "5ビットに量子化")->trigger();
     EXPECT_TRUE(std::equal(want, want + 256, wave()));
+    std::int16_t ramp[256];
+    for (int i = 0; i < 256; ++i) ramp[i] = static_cast<std::int16_t>(i - 128);
+    vrf::Save(dir("ramp.vrf"), ramp);
+    const std::string command = std::string("'") + MORLIX_CLI + "' effect quantize5 '" + dir("ramp.vrf") + "' -o '" +
+                                dir("cli.vrf") + "' --quiet";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::int16_t cli[256];
+    ASSERT_TRUE(vrf::Load(dir("cli.vrf"), cli));
+    EXPECT_TRUE(std::equal(cli, cli + 256, wave())) << "the command line's very bytes";
     QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(wave()[5], -123);
 }
@@ -205,6 +215,14 @@ TEST_F(PreciseDrawing, TheFormulaIsShownLiveOKIsOneStepCancelChangesNothing)
     MenuItem(*form, "数式")->trigger();
     EXPECT_TRUE(std::equal(expected, expected + 256, wave()));
     EXPECT_TRUE(TForm1Probe::Modified(*form));
+    // The command line gives the very bytes.
+    vrf::Save(dir("before.vrf"), before);
+    const std::string command = std::string("'") + MORLIX_CLI + "' formula 'w/2 + sin(5*x)/4' --from '" +
+                                dir("before.vrf") + "' -o '" + dir("cli.vrf") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::int16_t cli[256];
+    ASSERT_TRUE(vrf::Load(dir("cli.vrf"), cli));
+    EXPECT_TRUE(std::equal(cli, cli + 256, wave()));
     WithDialog([&](TFormulaDialog& d) {
         EXPECT_EQ(d.Line()->itemText(0), "w/2 + sin(5*x)/4");
         d.reject();
