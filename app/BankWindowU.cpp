@@ -9,7 +9,10 @@
 #include "wave/BankMorphU.h"
 #include "wave/WavetableU.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -43,6 +46,7 @@ TBankWindow::TBankWindow(TWaveAccess editor, std::function<void(const std::funct
     layout->addWidget(FScroll);
     resize(TBankFrames::kColumns * TBankFrames::kCellWidth + 24, 4 * TBankFrames::kCellHeight + 40);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
 
     FOpenDialog.Filter = kBankFilter;
     FOpenDialog.DefaultExt = "vrb";
@@ -143,8 +147,13 @@ void TBankWindow::Changed()
         FTellCopy(nullptr);
         return;
     }
+    // Only the steps the copy keeps: a full history is 500 banks each way.
+    auto newest = [](const std::deque<TBankDocument::TState>& steps) {
+        const std::size_t n = std::min(steps.size(), recovery::kMaxBankSteps);
+        return std::deque<TBankDocument::TState>(steps.end() - static_cast<std::ptrdiff_t>(n), steps.end());
+    };
     FTellCopy(std::make_shared<const recovery::TBankPart>(recovery::TBankPart {
-        FPath.toStdString(), FDoc.Now(), FDoc.Clean(), FDoc.UndoStates(), FDoc.RedoStates(), FDoc.Selected()}));
+        FPath.toStdString(), FDoc.Now(), FDoc.Clean(), newest(FDoc.UndoStates()), newest(FDoc.RedoStates()), FDoc.Selected()}));
 }
 
 bool TBankWindow::MayDiscard()
@@ -159,6 +168,27 @@ bool TBankWindow::MayDiscard()
     case mrNo: return true;
     default: return false;
     }
+}
+
+// A bank file dropped here opens as the main window opens it.
+static QString DroppedBank(const QMimeData* data)
+{
+    if (!data || data->urls().size() != 1 || !data->urls().first().isLocalFile()) return {};
+    const QString path = data->urls().first().toLocalFile();
+    return path.endsWith(".vrb", Qt::CaseInsensitive) ? path : QString();
+}
+
+void TBankWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedBank(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TBankWindow::dropEvent(QDropEvent* event)
+{
+    const QString path = DroppedBank(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    Application->Guard([&] { OpenFile(path); });
 }
 
 void TBankWindow::closeEvent(QCloseEvent* event)
@@ -205,11 +235,17 @@ void TBankWindow::OpenBank()
     TakeFrames(bank::Load(FOpenDialog.FileName.toStdString()), FOpenDialog.FileName, true);
 }
 
+// A refused file leaves everything as it was, the window unopened too.
 void TBankWindow::OpenFile(const QString& path)
 {
+    std::vector<TBankDocument::TFrame> frames = bank::Load(path.toStdString());
+    if (FOpen) {
+        show();
+        raise();
+        if (!MayDiscard()) return;
+    }
+    TakeFrames(std::move(frames), path, true);
     Open();
-    if (!MayDiscard()) return;
-    TakeFrames(bank::Load(path.toStdString()), path, true);
 }
 
 bool TBankWindow::SaveBank()
@@ -255,6 +291,11 @@ void TBankWindow::ImportWavetable()
         if (!Application->UI().ChooseFrameLength(FTableDialog.FileName, lengths, chosen)) return;
         length = chosen;
     }
+    // Long frames take a while (65536 points a frame: seconds): the pointer says so.
+    struct TBusy {
+        TBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~TBusy() { QApplication::restoreOverrideCursor(); }
+    } busy;
     TakeFrames(wavetable::Import(file, length), {}, false);
 }
 
@@ -290,6 +331,7 @@ void TBankWindow::ExportVrfFiles()
 void TBankWindow::ShowInEditor()
 {
     const TBankDocument::TFrame frame = FDoc.Frame(FDoc.Selected());
+    if (std::equal(frame.begin(), frame.end(), FEditor.Samples())) return;  // nothing to take: still saved
     FRun([&] { FEditor.Replace(frame.data()); });
 }
 
@@ -453,7 +495,8 @@ void TBankFrames::paintEvent(QPaintEvent*)
 void TBankFrames::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return;
-    FPressed = FrameAt(event->position().toPoint());
+    FPressAt = event->position().toPoint();
+    FPressed = FrameAt(FPressAt);
     if (FPressed < 0) return;
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     Application->Guard([&] { FBank.ClickFrame(FPressed, extend); });
@@ -464,6 +507,9 @@ void TBankFrames::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || FPressed < 0) return;
     const int from = std::exchange(FPressed, -1);
-    const int to = FrameAt(event->position().toPoint());
-    if (to >= 0 && to != from) Application->Guard([&] { FBank.MoveFrame(from, to); });
+    const QPoint at = event->position().toPoint();
+    const int to = FrameAt(at);
+    // A click that strays over a border is no drag.
+    if (to >= 0 && to != from && (at - FPressAt).manhattanLength() >= QApplication::startDragDistance())
+        Application->Guard([&] { FBank.MoveFrame(from, to); });
 }

@@ -73,6 +73,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildMenus();
@@ -120,6 +122,7 @@ protected:
 private:
     TBankWindow& FBank;
     int FPressed = -1;  // the frame a press began on
+    QPoint FPressAt;
     int FPreviewFirst = 0;
     std::vector<TBankDocument::TFrame> FPreview;
 };

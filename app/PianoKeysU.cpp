@@ -35,6 +35,19 @@ bool TPianoKeys::eventFilter(QObject* watched, QEvent* event)
         ReleaseAll();
         return false;
     }
+    // A key at a piano position plays, whatever its label: on a layout where
+    // that position is labelled L, the window's L shortcut must not take it.
+    if (type == QEvent::ShortcutOverride && watched->isWidgetType()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const unsigned code = X11Keycode(*key);
+        if (code && keyboard_layout::OffsetOfKeycode(code) && key->modifiers() == Qt::NoModifier &&
+            static_cast<QWidget*>(watched)->window() == FWindow && !QApplication::activeModalWidget() &&
+            !QApplication::activePopupWidget()) {
+            key->accept();
+            return true;
+        }
+        return false;
+    }
     if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !watched->isWidgetType()) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool press = type == QEvent::KeyPress;

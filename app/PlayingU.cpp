@@ -179,7 +179,7 @@ void TPlaying::StartMidi()
     // on its own timer, starts the instrument for the first and names the last.
     FMidi.reset();  // the old port's thread ends before the new one's starts: one thread feeds the inbox
     FMidi = std::make_unique<TMidiInput>([this](const TNoteEvent& e) { FMidiInbox.Post(e); });
-    if (FMidiWatch) return;
+    if (FMidiWatch || !FMidi->Open()) return;  // without a MIDI system nothing is looked for
     FMidiWatch = new QTimer(FWindow);
     FMidiWatch->setInterval(50);
     QObject::connect(FMidiWatch, &QTimer::timeout, FWindow, [this] { Application->Guard([&] { WatchMidi(); }); });

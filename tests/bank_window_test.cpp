@@ -112,6 +112,8 @@ TEST_F(BankWindow, FramesGoToAndFromTheEditor)
     EXPECT_EQ(bank().windowTitle(), "無題 - MORLIXバンク");
     EXPECT_EQ(doc().Count(), 1);
     EXPECT_EQ(doc().Frame(0), TFrame {});
+    ClickFrame(0);
+    EXPECT_FALSE(TForm1Probe::Modified(*form)) << "a frame equal to the waveform takes nothing";
 
     SetEditor(Ramp(2));
     BankKey(Qt::Key_Return);  // Store
@@ -283,6 +285,7 @@ TEST_F(BankWindow, AFileNoBankCanBeIsRefusedByName)
     EXPECT_TRUE(script.ui->shown[0].contains(QString::fromStdString(bad))) << script.ui->shown[0].toStdString();
     EXPECT_EQ(doc().Count(), 1) << "nothing changes";
     EXPECT_FALSE(doc().Dirty());
+    EXPECT_FALSE(form->Bank().isVisible()) << "not even a window opened";
 }
 
 }  // namespace

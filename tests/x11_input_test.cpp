@@ -520,7 +520,9 @@ TEST_F(RealX, PianoKeysByPositionOnEveryLayout)
         form->activateWindow();  // the keys go to the window again once the help's box is gone
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         Settle([] { return false; }, 300);  // Qt hears of the new keymap
-        const std::pair<unsigned, const char*> notes[] = {{KEY_Z, "C4 261.6 Hz"}, {KEY_Q, "C5 523.3 Hz"}};
+        // QWERTY P's position is labelled L on Dvorak: a note there, not the loop.
+        const std::pair<unsigned, const char*> notes[] = {
+            {KEY_Z, "C4 261.6 Hz"}, {KEY_Q, "C5 523.3 Hz"}, {KEY_P, "E6 1318.5 Hz"}};
         for (auto [key, note] : notes) {
             const auto code = static_cast<KeyCode>(key + 8);
             XTestFakeKeyEvent(gDisplay, code, True, CurrentTime);
@@ -528,6 +530,7 @@ TEST_F(RealX, PianoKeysByPositionOnEveryLayout)
                 << "key code " << int {code} << " plays " << form->StatusBar1->PanelText(2).toStdString();
             XTestFakeKeyEvent(gDisplay, code, False, CurrentTime);
             ASSERT_TRUE(Settle([&] { return sounding() == 0; }));
+            EXPECT_FALSE(form->Playing().Looping()) << "key code " << int {code};
         }
         const auto two = static_cast<KeyCode>(KEY_2 + 8);
         XTestFakeKeyEvent(gDisplay, two, True, CurrentTime);
@@ -648,10 +651,12 @@ TEST_F(RealX, TheBankWindowThroughTheServer)
     ASSERT_TRUE(Settle([&] { return doc.Frame(1) == between; }));
 
     // Closing with unsaved changes: Escape cancels, Return (Yes) saves.
+    bool answered = false;
     auto answer = [&](KeySym key) {
+        answered = false;
         auto* poll = new QTimer(&bank);
         poll->setInterval(20);
-        QObject::connect(poll, &QTimer::timeout, [this, poll, key] {
+        QObject::connect(poll, &QTimer::timeout, [this, poll, key, &answered] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             XWindowAttributes attr {};
             if (!box || !box->isActiveWindow() ||
@@ -661,14 +666,15 @@ TEST_F(RealX, TheBankWindowThroughTheServer)
             EXPECT_EQ(box->text(), "現在のバンクを保存しますか?");
             pointer.Key(key);
             XFlush(gDisplay);
+            answered = true;
             poll->deleteLater();
         });
         poll->start();
     };
     answer(XK_Escape);
     pointer.Key(XK_w, XK_Control_L);
-    Settle([] { return false; }, 500);
-    EXPECT_TRUE(bank.isVisible());
+    ASSERT_TRUE(Settle([&] { return answered && !QApplication::activeModalWidget(); })) << "the question was asked";
+    EXPECT_TRUE(bank.isVisible()) << "cancelled";
     bank.activateWindow();  // no window manager here gives the focus back
     ASSERT_TRUE(QTest::qWaitForWindowActive(&bank));
     answer(XK_Return);
