@@ -121,11 +121,10 @@ TCommandTable::TCommandTable(TForm1& form)
     QAction* grid = view->addAction("グリッド(&G)");
     grid->setCheckable(true);
     grid->setChecked(precise.Grid());
+    // A settings file that cannot be written is told; the change holds for the run.
     QObject::connect(grid, &QAction::triggered, &form, [&form, &precise](bool on) {
-        Application->Guard([&] {
-            precise.SetGrid(on);
-            form.PreciseDrawingChanged();
-        });
+        Application->Guard([&] { precise.SetGrid(on); });
+        form.PreciseDrawingChanged();
     });
     QMenu* snap = view->addMenu("スナップ(&S)");
     auto* snaps = new QActionGroup(snap);
@@ -137,10 +136,8 @@ TCommandTable::TCommandTable(TForm1& form)
         a->setChecked(precise.SnapBits() == bits);
         snaps->addAction(a);
         QObject::connect(a, &QAction::triggered, &form, [&form, &precise, bits = bits] {
-            Application->Guard([&] {
-                precise.SetSnapBits(bits);
-                form.PreciseDrawingChanged();
-            });
+            Application->Guard([&] { precise.SetSnapBits(bits); });
+            form.PreciseDrawingChanged();
         });
     }
 

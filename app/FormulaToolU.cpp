@@ -1,5 +1,6 @@
 #include "FormulaToolU.h"
 
+#include "platform/Application.h"
 #include "wave/FormulaHistoryU.h"
 
 #include <QApplication>
@@ -9,6 +10,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+// The expression into the history; a history that cannot be written is
+// told, and what the formula made stays taken.
+void Remember(const std::string& file, const std::string& expression)
+{
+    if (file.empty()) return;
+    try {
+        formula::Remember(file, expression);
+    } catch (const std::exception& e) {
+        Application->ShowException(e);
+    }
+}
+}  // namespace
 
 TFormulaDialog::TFormulaDialog(QWidget* parent, const std::vector<std::string>& history,
                                std::function<std::string(formula::TFormula&)> shown)
@@ -84,8 +99,8 @@ void TFormulaTool::Run()
     formula::TFormula f;
     if (f.SetExpression(dialog.Expression())) return;
     f.Evaluate(before.data(), 0, result.data());
-    FReplace(result.data());
-    if (!file.empty()) formula::Remember(file, dialog.Expression());
+    if (result != before) FReplace(result.data());  // the same waveform is no change: still saved
+    Remember(file, dialog.Expression());
 }
 
 bool TFormulaTool::RunOnFrames(QWidget* parent, std::vector<TFrame>& frames,
@@ -117,6 +132,6 @@ bool TFormulaTool::RunOnFrames(QWidget* parent, std::vector<TFrame>& frames,
     if (f.SetExpression(dialog.Expression())) return false;
     evaluate(f);
     frames = result;
-    if (!file.empty()) formula::Remember(file, dialog.Expression());
+    Remember(file, dialog.Expression());
     return true;
 }

@@ -16,8 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto again = recovery::Encode(d.state->wave.data(), d.state->saveName, d.state->history,
                                         d.state->bank ? &*d.state->bank : nullptr);
-    // A copy of the first format is written back in the second: only a
-    // second-format copy must come back as the very bytes.
-    if (data[8] == 2 && (again.size() != size || !std::equal(again.begin(), again.end(), data))) std::abort();
+    // A copy of the second format comes back as the very bytes; one of the
+    // first comes back in the second, holding the same, without a bank.
+    if (data[8] == 2) {
+        if (again.size() != size || !std::equal(again.begin(), again.end(), data)) std::abort();
+    } else {
+        const recovery::TDecoded back = recovery::Decode(again.data(), again.size());
+        if (!back.state || back.state->bank || back.state->wave != d.state->wave || back.state->saveName != d.state->saveName ||
+            back.state->history.States() != d.state->history.States() ||
+            back.state->history.Current() != d.state->history.Current() ||
+            back.state->history.Clean() != d.state->history.Clean())
+            std::abort();
+    }
     return 0;
 }

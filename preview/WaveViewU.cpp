@@ -50,6 +50,10 @@ void DrawWithGrid(TCanvas& canvas, const std::int16_t* wave, int P, int step)
             canvas.MoveTo(0, 127 - v);
             canvas.LineTo(512, 127 - v);
         }
+    // The sample lines crossed the centre line: it is drawn again, whole.
+    canvas.Pen.Color = clRed;
+    canvas.MoveTo(0, 127);
+    canvas.LineTo(512, 127);
     Bars(canvas, wave, P);
 }
 

@@ -187,24 +187,47 @@ TEST_F(BankWindow, ARangeEffectAndAMorphAreOneStepEach)
     EXPECT_EQ(script.ui->shown, QStringList({"box:キーフレームを2つ以上指定してください"}));
 }
 
-// The formula on a range: t from 0 to 1 across it, w each frame's own; one step.
+// The formula on a range: t from 0 to 1 across it, w each frame's own; one
+// step; Cancel changes nothing.
 TEST_F(BankWindow, AFormulaFillsTheRange)
 {
     form->TakeFile(QString::fromStdString(Bank("four.vrb", {Ramp(1), Ramp(2), Ramp(3), Ramp(4)})));
     ClickFrame(1);
     ClickFrame(3, Qt::ShiftModifier);
-    QTimer::singleShot(0, [] {
-        auto* d = dynamic_cast<TFormulaDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        QTest::keyClicks(d->Line()->lineEdit(), "2*t - 1 + w - w");
-        d->Buttons()->button(QDialogButtonBox::Ok)->click();
-    });
+    const bank::TFrames frames = doc().Frames();
+    auto type = [](bool ok) {
+        QTimer::singleShot(0, [ok] {
+            auto* d = dynamic_cast<TFormulaDialog*>(QApplication::activeModalWidget());
+            if (!d) {
+                ADD_FAILURE() << "no formula dialog";
+                if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+                return;
+            }
+            QTest::keyClicks(d->Line()->lineEdit(), "w/2 + t/2");
+            if (ok)
+                d->Buttons()->button(QDialogButtonBox::Ok)->click();
+            else
+                d->reject();
+        });
+    };
     ASSERT_NE(BankItem("数式"), nullptr);
+    const QImage drawn = bank().Frames()->grab().toImage();
+    type(false);
+    BankItem("数式")->trigger();
+    EXPECT_EQ(doc().Frames(), frames) << "cancelled: nothing";
+    EXPECT_EQ(bank().Frames()->grab().toImage(), drawn) << "and no preview left drawn";
+    type(true);
     BankItem("数式")->trigger();
     EXPECT_EQ(doc().Frame(0), Ramp(1)) << "outside the range";
-    for (auto [k, v] : {std::pair {1, -128}, {2, 0}, {3, 127}}) EXPECT_EQ(doc().Frame(k)[100], v) << k;
+    // Frame k of the range from its own samples and t = 0, 1/2, 1.
+    for (int k = 1; k <= 3; ++k)
+        for (int i : {0, 100, 255}) {
+            const double y = frames[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] / 128.0 / 2 + (k - 1) / 2.0 / 2;
+            const long r = std::lround(128 * y);  // exact; lround takes halves away from zero, as the formula does
+            EXPECT_EQ(doc().Frame(k)[static_cast<std::size_t>(i)], std::clamp(r, -128L, 127L)) << k << "," << i;
+        }
     BankKey(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(doc().Frame(2), Ramp(3));
+    EXPECT_EQ(doc().Frames(), frames);
 }
 
 // A wavetable without a marker: the length chosen from those that divide it,

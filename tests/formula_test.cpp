@@ -79,7 +79,7 @@ TEST(Formula, ExactSamplesFromTheDefinitions)
         {"square(x, 0.25)", [](int i) { return i < 64 ? 127 : -128; }},
         {"square(x, 0)", [](int) { return -128; }},
         {"tri(x)", [](int i) { return i < 64 ? 2 * i : i < 192 ? 256 - 2 * i : 2 * i - 512; }},
-        // Ours, not muParser's rint (which takes halves to even).
+        // Ours, not muParser's rint (which takes halves up: rint(-0.5) is 0).
         {"round((i - 128) / 2) / 128", [](int i) { return RoundedDiv(i - 128, 2); }},
         {"floor((i - 128) / 3) / 128", [](int i) { return FloorDiv(i - 128, 3); }},
         {"ceil((i - 128) / 3) / 128", [](int i) { return -FloorDiv(128 - i, 3); }},
@@ -189,6 +189,11 @@ TEST(Formula, ErrorsNameThePlaceAndTheReasonInJapanese)
         {"1 ? 2", 6, "「?」の後の「:」がありません"},
         {"1:2", 2, "ここに「:」は置けません"},
         {"?1", 1, "ここに「?」は置けません"},
+        {":", 1, "ここに「:」は置けません"},
+        {"1 + :2", 5, "ここに「:」は置けません"},
+        {"x?:1", 3, "ここに「:」は置けません"},
+        {"x?(1:2)", 5, "ここに「:」は置けません"},
+        {"min(x?1:2, 3:4)", 13, "ここに「:」は置けません"},
         {"\"a\" + 1", 4, "文字列は使えません"},
         {"（x）", 1, "全角の「（」は使えません。半角で書いてください"},
         {"x\u3000+ 1", 2, "全角の空白は使えません。半角で書いてください"},

@@ -84,7 +84,7 @@ TEST_F(PreciseDrawing, TheGridIsUnderTheBarsAndKeptForTheNextRun)
     EXPECT_EQ(grid.pixel(48, 10), white) << "no line at sample 17";
     EXPECT_EQ(grid.pixel(2, 127 - 64), light) << "the value 64";
     EXPECT_EQ(grid.pixel(2, 127 - 72), white) << "no line at 72";
-    EXPECT_EQ(grid.pixel(5, 127), ToQRgb(clRed)) << "the zero line as designed, at sample 6";
+    for (int x = 0; x < 512; ++x) ASSERT_EQ(grid.pixel(x, 127), Designed(wave(), 5).pixel(x, 127)) << "the zero line as designed, x " << x;
     const QImage designed = Designed(wave(), 5);
     for (int y = 0; y < 255; ++y)
         for (int x = 0; x < 512; ++x)
@@ -206,6 +206,14 @@ TEST_F(PreciseDrawing, TheFormulaIsShownLiveOKIsOneStepCancelChangesNothing)
     EXPECT_EQ(form->Image2->Picture(), strip);
     EXPECT_FALSE(TForm1Probe::Modified(*form));
     EXPECT_EQ(TForm1Probe::History(*form).UndoSteps(), steps) << "no step";
+
+    // The identity: OK takes nothing, and the waveform stays saved.
+    WithDialog([&](TFormulaDialog& d) {
+        QTest::keyClicks(d.Line()->lineEdit(), "w");
+        d.Buttons()->button(QDialogButtonBox::Ok)->click();
+    });
+    MenuItem(*form, "数式")->trigger();
+    EXPECT_FALSE(TForm1Probe::Modified(*form));
 
     // OK: taken, one step, and offered again next time.
     WithDialog([&](TFormulaDialog& d) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+#include <vector>
 
 namespace formula {
 
@@ -202,6 +203,23 @@ std::size_t CommaInGroupClosedAt(const std::string& e, std::size_t close)
     return close;
 }
 
+// The first ":" that no "?" before it at its own depth of brackets opened:
+// where muParser may report a misplaced colon only at the end.
+std::size_t StrayColon(const std::string& e)
+{
+    std::vector<int> open {0};  // "?" still waiting for their ":", per depth
+    for (std::size_t k = 0; k < e.size(); ++k) {
+        if (e[k] == '(') open.push_back(0);
+        if (e[k] == ')' && open.size() > 1) open.pop_back();
+        if (e[k] == '?') ++open.back();
+        if (e[k] == ':') {
+            if (open.back() == 0) return k;
+            --open.back();
+        }
+    }
+    return std::string::npos;
+}
+
 std::string Trimmed(std::string s)
 {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
@@ -235,6 +253,7 @@ TError Translate(const std::string& e, const mu::ParserError& error, const mu::f
     }
     case mu::ecUNEXPECTED_EOF: return At(e, pos, "式が途中で終わっています");
     case mu::ecUNEXPECTED_ARG_SEP:
+        if (const std::size_t colon = StrayColon(e); colon < pos) return At(e, colon, "ここに「:」は置けません");
         if (pos > 0 && e[pos - 1] == ',' && (pos == e.size() || e[pos] != ',')) --pos;
         return At(e, pos, "ここにコンマは置けません");
     case mu::ecUNEXPECTED_ARG:
@@ -255,10 +274,16 @@ TError Translate(const std::string& e, const mu::ParserError& error, const mu::f
     case mu::ecTOO_MANY_PARAMS: return At(e, pos, "関数" + quoted(token) + "の引数が多すぎます");
     case mu::ecTOO_FEW_PARAMS: return At(e, pos, "関数" + quoted(token) + "の引数が足りません");
     case mu::ecEMPTY_EXPRESSION: return At(e, pos, "式がありません");
-    case mu::ecUNEXPECTED_CONDITIONAL: return At(e, pos, "ここに「?」は置けません");
+    case mu::ecUNEXPECTED_CONDITIONAL:
+        if (token == ":" || (pos < e.size() && e[pos] == ':')) {
+            const std::size_t colon = StrayColon(e);
+            return At(e, colon == std::string::npos ? pos : colon, "ここに「:」は置けません");
+        }
+        return At(e, pos, "ここに「?」は置けません");
     case mu::ecMISSING_ELSE_CLAUSE: return At(e, pos, "「?」の後の「:」がありません");
     case mu::ecMISPLACED_COLON:
-        if (pos > 0 && e[pos - 1] == ':') --pos;
+        if (const std::size_t colon = StrayColon(e); colon != std::string::npos) pos = colon;
+        else if (pos > 0 && e[pos - 1] == ':') --pos;
         return At(e, pos, "ここに「:」は置けません");
     case mu::ecIDENTIFIER_TOO_LONG: return At(e, pos, "名前が長すぎます");
     case mu::ecEXPRESSION_TOO_LONG: return At(e, pos, "式が長すぎます（" + std::to_string(kMaxLength) + " 文字まで）");
