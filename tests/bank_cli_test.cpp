@@ -1,5 +1,6 @@
 // morlix-cli bank: the bytes the units give the window, and the messages,
 // statuses and usage errors of the other commands.
+#include "CliRun.h"
 #include "TestFiles.h"
 #include "WaveFixtures.h"
 #include "wave/BankEffectsU.h"
@@ -19,34 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 using bank::TFrames;
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = TCliRun;
 
-Result Cli(const std::vector<std::string>& args, const fs::path& dir)
+// morlix-cli bank with `args`.
+Result Cli(std::vector<std::string> args, const fs::path& dir)
 {
-    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-        std::vector<char*> argv {const_cast<char*>(MORLIX_CLI), const_cast<char*>("bank")};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(MORLIX_CLI, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    auto text = [](const fs::path& p) {
-        const auto b = ReadAll(p);
-        return std::string(b.begin(), b.end());
-    };
-    const Result r {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(out), text(err)};
-    fs::remove(out);
-    fs::remove(err);
-    return r;
+    args.insert(args.begin(), "bank");
+    return RunCli(args, dir);
 }
 
 TFrames Frames(std::size_t n, unsigned seed)

@@ -2,6 +2,7 @@
 // waveform.
 #include "FormProbe.h"
 #include "ScriptedUI.h"
+#include "CliRun.h"
 #include "TestFiles.h"
 #include "WaveFixtures.h"
 #include "preview/HarmonicDrawU.h"
@@ -25,30 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = TCliRun;
 
 // Runs morlix-cli with `args`, stdout and stderr captured.
-Result Cli(const std::vector<std::string>& args, const fs::path& dir)
-{
-    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-        std::vector<char*> argv{const_cast<char*>(MORLIX_CLI)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(MORLIX_CLI, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    auto text = [](const fs::path& p) { const auto b = ReadAll(p); return std::string(b.begin(), b.end()); };
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(out), text(err)};
-}
+Result Cli(const std::vector<std::string>& args, const fs::path& dir) { return RunCli(args, dir); }
 
 struct CliFixture : ::testing::Test {
     TTempDir temp{"cli"};

@@ -1,5 +1,6 @@
 // morlix-cli formula: the bytes the formula unit gives the window, and the
 // messages, statuses and usage errors of the other commands.
+#include "CliRun.h"
 #include "TestFiles.h"
 #include "WaveFixtures.h"
 #include "wave/BankFileU.h"
@@ -25,24 +26,11 @@ struct FormulaCli : ::testing::Test {
     TTempDir temp {"formula-cli"};
     std::string Path(const std::string& name) const { return temp(name); }
 
-    Result Cli(const std::vector<std::string>& args) const
+    Result Cli(std::vector<std::string> args) const
     {
-        const fs::path err = temp.path / "stderr.txt";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(::open("/dev/null", O_WRONLY), 1);
-            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-            std::vector<char*> argv {const_cast<char*>(MORLIX_CLI), const_cast<char*>("formula")};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(MORLIX_CLI, argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        const auto bytes = ReadAll(err);
-        fs::remove(err);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(bytes.begin(), bytes.end())};
+        args.insert(args.begin(), "formula");
+        const TCliRun r = RunCli(args, temp.path);
+        return {r.status, r.err};
     }
     std::vector<std::uint8_t> Bytes(const std::string& name) const { return ReadAll(Path(name)); }
 };
